@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace beamlet {
+
+// Plain-text access to the system clipboard.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // The clipboard's text, or nothing when it holds no text.
+    virtual QCoro::Task<std::optional<QString>> readText() = 0;
+    // Throws std::runtime_error when the text cannot be placed.
+    virtual QCoro::Task<> writeText(const QString& text) = 0;
+};
+
+// QGuiApplication's clipboard (the in-process one under the offscreen platform).
+class SystemClipboard : public Clipboard {
+public:
+    QCoro::Task<std::optional<QString>> readText() override;
+    QCoro::Task<> writeText(const QString& text) override;
+};
+
+}  // namespace beamlet

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+namespace beamlet {
+
+// A peer: display name, where it is reached ("ip" or "ip:port" when the port is not 8080) and
+// its operating-system tag.
+struct DeviceRecord {
+    QString name;
+    QString ip;
+    QString os;
+
+    QVariantMap toVariantMap() const;
+    QJsonObject toJson() const;
+    bool operator==(const DeviceRecord&) const = default;
+};
+
+}  // namespace beamlet

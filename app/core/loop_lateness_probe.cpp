@@ -1,0 +1,7 @@
+#include "core/loop_lateness_probe.h"
+
+namespace beamlet {
+
+void startLoopLatenessProbeFromEnvironment() {}
+
+}  // namespace beamlet

@@ -1,0 +1,12 @@
+#include "remote/remote_control_hooks.h"
+
+#include <QUdpSocket>
+
+namespace beamlet {
+
+void RemoteControlHooks::attachDatagramSocket(QUdpSocket* socket) {
+    // Nothing listens yet; keep the port bound for the life of the process.
+    Q_UNUSED(socket);
+}
+
+}  // namespace beamlet

@@ -1,0 +1,17 @@
+#pragma once
+
+class QUdpSocket;
+
+namespace beamlet {
+
+// What the server start hands to remote control: the brightness start-up and the bound datagram
+// socket. The default does nothing with either (the socket stays open for the process).
+class RemoteControlHooks {
+public:
+    virtual ~RemoteControlHooks() = default;
+    virtual void initBrightness() {}
+    // Takes ownership of the bound socket.
+    virtual void attachDatagramSocket(QUdpSocket* socket);
+};
+
+}  // namespace beamlet

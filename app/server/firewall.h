@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+namespace beamlet {
+
+// The program and arguments that open the inbound firewall for the peer ports.
+struct FirewallCommand {
+    QString program;
+    QStringList arguments;
+};
+FirewallCommand firewallCommand(quint16 httpPort, quint16 udpPort);
+
+// Starts the platform's firewall command without waiting for it; does nothing on systems
+// without one. Never reports a failure.
+void openFirewallPorts(quint16 httpPort, quint16 udpPort);
+
+}  // namespace beamlet

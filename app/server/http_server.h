@@ -1,0 +1,44 @@
+#pragma once
+
+#include "server/http_types.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+
+#include <chrono>
+
+namespace beamlet::http {
+
+struct ServerLimits {
+    qsizetype maxHeaderBytes = 64 * 1024;
+    std::chrono::milliseconds headerTimeout{30'000};  // time to receive a complete header
+    std::chrono::milliseconds idleTimeout{120'000};   // keep-alive connection with no request
+    qint64 socketReadBuffer = 256 * 1024;
+};
+
+// HTTP/1.1 server on the main event loop: keep-alive, pipelining, chunked request bodies,
+// bodies handed to the handler chunk by chunk, file bodies streamed from an I/O worker.
+class HttpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpServer(Handler handler, ServerLimits limits = {}, QObject* parent = nullptr);
+    ~HttpServer() override;
+
+    bool listen(const QHostAddress& address, quint16 port);
+    QString errorString() const;
+    quint16 serverPort() const;
+    bool isListening() const;
+    // Stops listening and drops every open connection at once.
+    void close();
+
+private:
+    void onNewConnection();
+
+    Handler m_handler;
+    ServerLimits m_limits;
+    QTcpServer m_listener;
+};
+
+}  // namespace beamlet::http

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+class QFile;
+
+namespace beamlet::http {
+
+// Header fields in arrival order; names compare without regard to case.
+class HeaderList {
+public:
+    void add(QByteArray name, QByteArray value);
+    // Replaces every field of that name by one field.
+    void set(const QByteArray& name, QByteArray value);
+    std::optional<QByteArray> value(QByteArrayView name) const;
+    bool contains(QByteArrayView name) const { return value(name).has_value(); }
+    const QList<std::pair<QByteArray, QByteArray>>& fields() const { return m_fields; }
+
+private:
+    QList<std::pair<QByteArray, QByteArray>> m_fields;
+};
+
+// Thrown by body reads when the connection breaks or the body is malformed.
+class ConnectionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where a request body comes from; the connection implements it.
+class BodySource {
+public:
+    virtual ~BodySource() = default;
+    // The next piece of the body, or nothing once the body is complete. Reading is what pulls
+    // data off the socket: a handler that stops reading stops the sender (TCP backpressure).
+    virtual QCoro::Task<std::optional<QByteArray>> next() = 0;
+};
+
+class Request {
+public:
+    QByteArray method;  // upper case
+    QByteArray target;  // as sent
+    QByteArray path;    // target without the query, still percent-encoded
+    HeaderList headers;
+    QString remoteAddress;  // IP of the TCP peer in text form; empty when unknown
+    QHash<QByteArray, QByteArray> params;  // route parameters such as <filename>, still encoded
+    BodySource* body = nullptr;            // null for requests without a body
+
+    // The declared body length, when the request has a valid "content-length".
+    std::optional<quint64> contentLength() const;
+
+    // The next body chunk, or nothing at the end of the body. Throws ConnectionError.
+    QCoro::Task<std::optional<QByteArray>> readChunk();
+    // The whole body; throws ConnectionError when it is longer than maxBytes.
+    QCoro::Task<QByteArray> readAll(qsizetype maxBytes = 16 * 1024 * 1024);
+    // The whole body as text, decoded with the charset of "content-type" (UTF-8 when none).
+    QCoro::Task<QString> readText(qsizetype maxBytes = 16 * 1024 * 1024);
+};
+
+// A response. Small bodies live in `body`; a file body is streamed from disk by the server.
+struct Response {
+    int status = 200;
+    HeaderList headers;
+    QByteArray body;
+    // When set, the body is this open file's next `fileSize` bytes, read off the main loop.
+    std::shared_ptr<QFile> file;
+    qint64 fileSize = 0;
+
+    // A text answer: UTF-8 with "content-length"; "charset=utf-8" is added to the content type
+    // when the text is not plain ASCII (no type given then means "application/octet-stream").
+    static Response text(int status, const QString& text, const QByteArray& contentType = {});
+};
+
+using Handler = std::function<QCoro::Task<Response>(Request&)>;
+
+}  // namespace beamlet::http
