@@ -3,10 +3,10 @@
 #include "core/app_services.h"
 #include "core/device_registry.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -24,13 +24,20 @@ class HomeScreenState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString localIp READ localIp NOTIFY localIpChanged)
     Q_PROPERTY(int port READ port CONSTANT)
-    Q_PROPERTY(QString myDeviceName READ myDeviceName WRITE setMyDeviceName NOTIFY myDeviceNameChanged)
-    Q_PROPERTY(QVariantList connectedDevices READ connectedDevicesList NOTIFY connectedDevicesChanged)
-    Q_PROPERTY(bool isTransferring READ isTransferring WRITE setTransferring NOTIFY isTransferringChanged)
-    Q_PROPERTY(double transferProgress READ transferProgress WRITE setTransferProgress NOTIFY transferProgressChanged)
-    Q_PROPERTY(bool isQrDialogOpen READ isQrDialogOpen WRITE setQrDialogOpen NOTIFY isQrDialogOpenChanged)
-    Q_PROPERTY(bool autoSyncClipboard READ autoSyncClipboard WRITE setAutoSyncClipboard NOTIFY autoSyncClipboardChanged)
-    Q_PROPERTY(bool isBroadcastingClipboard READ isBroadcastingClipboard NOTIFY isBroadcastingClipboardChanged)
+    Q_PROPERTY(
+        QString myDeviceName READ myDeviceName WRITE setMyDeviceName NOTIFY myDeviceNameChanged)
+    Q_PROPERTY(
+        QVariantList connectedDevices READ connectedDevicesList NOTIFY connectedDevicesChanged)
+    Q_PROPERTY(
+        bool isTransferring READ isTransferring WRITE setTransferring NOTIFY isTransferringChanged)
+    Q_PROPERTY(double transferProgress READ transferProgress WRITE setTransferProgress NOTIFY
+                   transferProgressChanged)
+    Q_PROPERTY(
+        bool isQrDialogOpen READ isQrDialogOpen WRITE setQrDialogOpen NOTIFY isQrDialogOpenChanged)
+    Q_PROPERTY(bool autoSyncClipboard READ autoSyncClipboard WRITE setAutoSyncClipboard NOTIFY
+                   autoSyncClipboardChanged)
+    Q_PROPERTY(bool isBroadcastingClipboard READ isBroadcastingClipboard NOTIFY
+                   isBroadcastingClipboardChanged)
     Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverChanged)
 
 public:
@@ -53,7 +60,10 @@ public:
 
     QString localIp() const { return m_localIp; }  // empty: none chosen
     void setLocalIp(const QString& ip);
-    int port() const { return m_services.httpPort; }
+    // The configured port until the server start reports the port it actually bound (port 0
+    // in the settings means "any free port").
+    int port() const { return m_boundHttpPort != 0 ? m_boundHttpPort : m_services.httpPort; }
+    void setBoundHttpPort(quint16 port) { m_boundHttpPort = port; }
 
     QString myDeviceName() const { return m_myDeviceName; }
     void setMyDeviceName(const QString& name);
@@ -99,6 +109,11 @@ Q_SIGNALS:
     void closeTopDialogRequested();
 
 private:
+    // Clipboard start-up and the periodic watch come with clipboard sync; empty for now.
+    void initClipboardState();
+    void startClipboardMonitor();
+    void checkClipboardNow();
+
     AppServices m_services;
     DeviceRegistry m_devices;
     std::unique_ptr<http::HttpServer> m_server;
@@ -111,6 +126,7 @@ private:
     bool m_isBroadcastingClipboard = false;
     std::optional<QString> m_lastClipboardText;
     QStringList m_recentClipboards;
+    quint16 m_boundHttpPort = 0;
 };
 
 }  // namespace beamlet

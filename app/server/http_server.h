@@ -8,6 +8,8 @@
 #include <QTcpServer>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 namespace beamlet::http {
 
@@ -16,7 +18,11 @@ struct ServerLimits {
     std::chrono::milliseconds headerTimeout{30'000};  // time to receive a complete header
     std::chrono::milliseconds idleTimeout{120'000};   // keep-alive connection with no request
     qint64 socketReadBuffer = 256 * 1024;
+    // A peer that takes none of an answer's bytes for this long is dropped.
+    std::chrono::milliseconds writeTimeout{60'000};
 };
+
+class HttpConnection;
 
 // HTTP/1.1 server on the main event loop: keep-alive, pipelining, chunked request bodies,
 // bodies handed to the handler chunk by chunk, file bodies streamed from an I/O worker.
@@ -39,6 +45,9 @@ private:
     Handler m_handler;
     ServerLimits m_limits;
     QTcpServer m_listener;
+    // Connections keep their own copy: handlers may outlive the server.
+    std::shared_ptr<const Handler> m_sharedHandler;
+    std::vector<std::weak_ptr<HttpConnection>> m_connections;
 };
 
 }  // namespace beamlet::http

@@ -1,0 +1,28 @@
+#include "core/clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <stdexcept>
+
+namespace beamlet {
+
+QCoro::Task<std::optional<QString>> SystemClipboard::readText() {
+    QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                ? QGuiApplication::clipboard()
+                                : nullptr;
+    if (!clipboard) co_return std::nullopt;
+    const QMimeData* data = clipboard->mimeData();
+    if (!data || !data->hasText()) co_return std::nullopt;
+    co_return data->text();
+}
+
+QCoro::Task<> SystemClipboard::writeText(const QString& text) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw std::runtime_error("No clipboard is available");
+    QGuiApplication::clipboard()->setText(text);
+    co_return;
+}
+
+}  // namespace beamlet

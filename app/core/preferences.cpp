@@ -1,0 +1,52 @@
+#include "core/preferences.h"
+
+#include "core/device_identity.h"
+
+#include <QSettings>
+
+#include <memory>
+#include <stdexcept>
+
+namespace beamlet::preferences {
+
+namespace {
+
+// Named explicitly so that the store does not depend on the application names being set first.
+std::unique_ptr<QSettings> openStore() {
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Beamlet"), QStringLiteral("Beamlet"));
+}
+
+void throwOnError(const QSettings& store, const char* what) {
+    if (store.status() == QSettings::AccessError)
+        throw std::runtime_error(std::string(what) + ": access denied");
+    if (store.status() == QSettings::FormatError)
+        throw std::runtime_error(std::string(what) + ": malformed preferences file");
+}
+
+}  // namespace
+
+std::optional<QString> storedDeviceName() {
+    auto store = openStore();
+    throwOnError(*store, "Cannot read preferences");
+    const QVariant value = store->value(QLatin1String(kMyDeviceName));
+    if (!value.isValid()) return std::nullopt;
+    return value.toString();
+}
+
+void saveDeviceName(const QString& name) {
+    auto store = openStore();
+    store->setValue(QLatin1String(kMyDeviceName), name);
+    store->sync();
+    throwOnError(*store, "Cannot save preferences");
+}
+
+QString loadMyDeviceName() {
+    try {
+        return storedDeviceName().value_or(defaultDeviceName());
+    } catch (const std::exception&) {
+        return defaultDeviceName();
+    }
+}
+
+}  // namespace beamlet::preferences

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "remote/sender_filter.h"
+#include "server/http_types.h"
+
+namespace beamlet {
+
+// The handler of POST "/mouse": one JSON command {"action": ...} for the MouseController.
+// Requests whose remote address the filter rejects get 403 "Forbidden" and change nothing.
+http::Handler makeMouseHandler(SenderFilter isKnownSender);
+
+// Wait between a "click" and the text-field check its reply reports.
+constexpr int kClickReportDelayMs = 65;
+
+}  // namespace beamlet

@@ -1,0 +1,56 @@
+#include "server/connect_handler.h"
+
+#include "core/device_identity.h"
+#include "core/home_screen_state.h"
+#include "server/json_text.h"
+#include "server/log_line.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace beamlet {
+
+namespace {
+
+http::Response pairingReply(const QString& myName) {
+    // QJsonObject writes its keys sorted, which is the order peers expect: "name", then "os".
+    const QJsonObject reply{{QStringLiteral("name"), myName}, {QStringLiteral("os"), osTag()}};
+    return http::Response::text(
+        200, QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)),
+        "application/json");
+}
+
+}  // namespace
+
+QCoro::Task<http::Response> handleConnect(QPointer<HomeScreenState> state, http::Request& request) {
+    try {
+        const QString body = co_await request.readText();
+
+        DeviceRecord device{QStringLiteral("Remote Device"), QString(), QStringLiteral("unknown")};
+        if (!body.isEmpty()) {
+            // Anything but a JSON object leaves the defaults: old peers send nothing at all.
+            const QJsonDocument json = QJsonDocument::fromJson(body.toUtf8());
+            if (json.isObject()) {
+                const QJsonObject object = json.object();
+                if (!isMissing(object["name"])) device.name = jsonTextForm(object["name"]);
+                if (!isMissing(object["ip"])) device.ip = jsonTextForm(object["ip"]).trimmed();
+                if (!isMissing(object["os"])) device.os = jsonTextForm(object["os"]);
+            }
+        }
+        if (device.ip.isEmpty() || device.ip == QLatin1String("null"))
+            device.ip = request.remoteAddress;
+
+        if (!state) throw std::runtime_error("home screen closed");
+        // The known-device test and the append happen together inside addIfUnknown.
+        if (!device.ip.isEmpty() && state->devices().addIfUnknown(device) &&
+            state->isQrDialogOpen())
+            state->closeTopDialog();
+
+        co_return pairingReply(state->myDeviceName());
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Error handling /connect: ") + QString::fromUtf8(error.what()));
+    }
+    co_return http::Response::text(500, QStringLiteral("Internal Server Error"));
+}
+
+}  // namespace beamlet

@@ -1,0 +1,18 @@
+#include "server/firewall_arguments.h"
+
+namespace beamlet {
+
+std::vector<std::string> firewallArgumentList(unsigned httpPort, unsigned udpPort) {
+    return {"advfirewall",
+            "firewall",
+            "add",
+            "rule",
+            "name=Tessaro",
+            "dir=in",
+            "action=allow",
+            "protocol=TCP",
+            "localport=" + std::to_string(httpPort) + "," + std::to_string(udpPort),
+            "profile=any"};
+}
+
+}  // namespace beamlet

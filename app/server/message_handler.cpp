@@ -1,0 +1,40 @@
+#include "server/message_handler.h"
+
+#include "core/home_screen.h"
+#include "core/home_screen_state.h"
+#include "history/history_entry.h"
+#include "server/json_text.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace beamlet {
+
+QCoro::Task<http::Response> handleMessage(QPointer<HomeScreenState> state, http::Request& request) {
+    const http::Response failure =
+        http::Response::text(500, QStringLiteral("Internal Server Error"));
+    QString body;
+    try {
+        body = co_await request.readText();
+    } catch (const std::exception&) {
+        co_return failure;
+    }
+
+    const QJsonDocument json = QJsonDocument::fromJson(body.toUtf8());
+    if (!json.isObject()) co_return failure;
+    const QJsonObject object = json.object();
+    const QJsonValue text = object["text"];
+    const QJsonValue sender = object["sender"];
+    if (!text.isString() || (!isMissing(sender) && !sender.isString())) co_return failure;
+
+    const QString senderName = isMissing(sender) ? QStringLiteral("Unknown") : sender.toString();
+    HomeScreen::sharedFiles().prepend(history_entry::message(senderName, text.toString()));
+
+    if (state && !request.remoteAddress.isEmpty())
+        state->devices().addIfUnknown(
+            {senderName, request.remoteAddress, QStringLiteral("mobile")});
+
+    co_return http::Response::text(200, QStringLiteral("Message received"));
+}
+
+}  // namespace beamlet

@@ -1,0 +1,142 @@
+"""Shared pieces of the benchmarks: ports, processes, statistics. Loopback only."""
+
+import os
+import signal
+import socket
+import statistics
+import subprocess
+import threading
+import time
+
+
+def free_port(kind=socket.SOCK_STREAM):
+    with socket.socket(socket.AF_INET, kind) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_listening(port, timeout=10.0):
+    """Waits until something listens on TCP `port`, without connecting to it (a one-shot
+    listener such as socat would take the probe for its client)."""
+    needle = ":%04X" % port
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        with open("/proc/net/tcp") as f:
+            for line in f.readlines()[1:]:
+                fields = line.split()
+                if fields[1].endswith(needle) and fields[3] == "0A":
+                    return
+        time.sleep(0.01)
+    raise RuntimeError("nothing listens on port %d" % port)
+
+
+def proc_status_kib(pid, key):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(key + ":"):
+                return int(line.split()[1])
+    raise RuntimeError("%s missing for %d" % (key, pid))
+
+
+def reset_peak_rss(pid):
+    """Makes VmHWM start again from the current resident size."""
+    with open("/proc/%d/clear_refs" % pid, "w") as f:
+        f.write("5")
+
+
+def child_pid(parent, name, timeout=10.0):
+    """The pid of `parent`'s descendant whose command is `name` (for programs run under strace)."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        out = subprocess.run(["pgrep", "-P", str(parent), "-x", name[:15]],
+                             capture_output=True, text=True).stdout.split()
+        if out:
+            return int(out[0])
+        time.sleep(0.01)
+    raise RuntimeError("no child %s of %d" % (name, parent))
+
+
+def slowed(command, delay_us):
+    """The command run under strace with every write/pwrite64 delayed by `delay_us`: slow
+    storage as the program sees it. Only those calls stop (seccomp filter)."""
+    return ["strace", "-f", "--seccomp-bpf", "-qq", "-o", "/dev/null",
+            "-e", "trace=write,pwrite64",
+            "-e", "inject=write,pwrite64:delay_enter=%d" % delay_us] + command
+
+
+class Beamlet:
+    """A headless Beamlet on free loopback ports with its own home folder."""
+
+    def __init__(self, exe, home, wrap=None, loop_probe=None):
+        self.http_port = free_port()
+        self.udp_port = free_port(socket.SOCK_DGRAM)
+        os.makedirs(home, exist_ok=True)
+        env = dict(os.environ)
+        env.update({
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "BEAMLET_HTTP_PORT": str(self.http_port),
+            "BEAMLET_UDP_PORT": str(self.udp_port),
+            # A closed loopback port: the route probe fails at once and sends nothing anywhere.
+            "BEAMLET_ROUTE_PROBE": "127.0.0.1:%d" % free_port(),
+            "QT_QPA_PLATFORM": "offscreen",
+        })
+        if loop_probe:
+            env["BEAMLET_LOOP_PROBE"] = loop_probe
+        command = [exe, "--headless"]
+        if wrap:
+            command = wrap(command)
+        self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.lines = []
+        self._ready = threading.Event()
+        threading.Thread(target=self._read, daemon=True).start()
+        if not self._ready.wait(30):
+            self.stop()
+            raise RuntimeError("Beamlet did not start:\n" + "".join(self.lines))
+        self.pid = child_pid(self.proc.pid, "beamlet") if wrap else self.proc.pid
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append(line)
+            if "Server running on" in line:
+                self._ready.set()
+
+    def url(self, path):
+        return "http://127.0.0.1:%d%s" % (self.http_port, path)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            target = self.pid if getattr(self, "pid", None) else self.proc.pid
+            os.kill(target, signal.SIGTERM)
+            try:
+                self.proc.wait(30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def percentile(values, p):
+    if not values:
+        return 0.0
+    ordered = sorted(values)
+    index = min(len(ordered) - 1, max(0, int(round(p / 100.0 * (len(ordered) - 1)))))
+    return ordered[index]
+
+
+def median(values):
+    return statistics.median(values) if values else 0.0
+
+
+def write_random_file(path, size):
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        return
+    block = 4 << 20
+    with open(path, "wb") as f:
+        left = size
+        while left > 0:
+            n = min(block, left)
+            f.write(os.urandom(n))
+            left -= n

@@ -1,0 +1,452 @@
+// The peer server as a client sees it: the start, the route table, pairing, chat messages,
+// clipboard and the remote-control placeholder. A real server on a free port, raw HTTP requests
+// from loopback addresses (127.0.0.x stand for different devices).
+#include "support/endpoint_server.h"
+
+#include "core/device_identity.h"
+#include "core/home_screen.h"
+#include "history/history_entry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <QUdpSocket>
+
+using namespace beamlet;
+using namespace beamlet::test;
+
+namespace {
+
+QStringList history() {
+    return HomeScreen::sharedFiles().entries();
+}
+
+
+}  // namespace
+
+class EndpointRoutesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<EndpointServer> server;
+
+    void startServer() {
+        server = std::make_unique<EndpointServer>();
+        QVERIFY(server->start());
+    }
+
+private Q_SLOTS:
+    void cleanup() { server.reset(); }
+
+    // --- server start ---------------------------------------------------------------------
+
+    void startAnnouncesAddress_data() {
+        QTest::addColumn<QString>("routeAddress");  // what the route probe finds; empty: none
+        QTest::addColumn<QStringList>("interfaceAddresses");
+        QTest::addColumn<QString>("announced");
+
+        QTest::newRow("probe") << "192.168.1.20" << QStringList{"10.0.0.5"} << "192.168.1.20";
+        QTest::newRow("first interface") << "" << QStringList{"10.0.0.5", "10.0.0.6"} << "10.0.0.5";
+        QTest::newRow("nothing") << "" << QStringList{} << "0.0.0.0";
+    }
+
+    void startAnnouncesAddress() {
+        QFETCH(QString, routeAddress);
+        QFETCH(QStringList, interfaceAddresses);
+        QFETCH(QString, announced);
+
+        server = std::make_unique<EndpointServer>([&](TestServices& fakes) {
+            if (!routeAddress.isEmpty()) fakes.network->routeAddress = routeAddress;
+            if (!interfaceAddresses.isEmpty())
+                fakes.network->interfaces = {{QStringLiteral("eth0"), interfaceAddresses}};
+        });
+        StdoutCapture output;
+        QVERIFY(server->start());
+        QCOMPARE(server->state().localIp(), announced == "0.0.0.0" ? QString() : announced);
+        QCOMPARE(server->state().port(), int(server->port()));
+        QCOMPARE(output.text(),
+                 QStringLiteral("Server running on %1:%2\n").arg(announced).arg(server->port()));
+        // Remote control gets its brightness start-up, then the bound datagram socket.
+        QCOMPARE(server->remote->calls, QStringList({"initBrightness", "attachDatagramSocket"}));
+        QVERIFY(server->remote->datagramSocket->localPort() != 0);
+        QCOMPARE(server->request("GET", "/nothing").status, 404);
+    }
+
+    void startFailsWhenPortTaken() {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::AnyIPv4, 0));
+        server = std::make_unique<EndpointServer>(
+            [&](TestServices& fakes) { fakes.services.httpPort = holder.serverPort(); });
+        StdoutCapture output;
+        QVERIFY(!server->start());
+        QVERIFY2(output.text().startsWith(QStringLiteral("Error starting server: ")),
+                 qPrintable(output.text()));
+        QVERIFY(!output.text().contains(QStringLiteral("Server running")));
+        QVERIFY(server->remote->calls.isEmpty());  // nothing after the failed bind
+    }
+
+    void datagramPortTakenKeepsHttp() {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0));
+        server = std::make_unique<EndpointServer>(
+            [&](TestServices& fakes) { fakes.services.udpPort = holder.localPort(); });
+        StdoutCapture output;
+        QVERIFY(server->start());
+        QVERIFY(!output.text().contains(QStringLiteral("Error")));
+        QCOMPARE(server->remote->calls, QStringList({"initBrightness"}));
+        QCOMPARE(server->request("POST", "/message", R"({"text":"still here"})").status, 200);
+    }
+
+    // --- route table ----------------------------------------------------------------------
+
+    void unmatchedRoutes_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+
+        QTest::newRow("download with a raw slash")
+            << QByteArray("GET") << QByteArray("/download/a/b.txt");
+        QTest::newRow("download without a name") << QByteArray("GET") << QByteArray("/download/");
+        QTest::newRow("POST /") << QByteArray("POST") << QByteArray("/");
+        QTest::newRow("GET /upload") << QByteArray("GET") << QByteArray("/upload");
+        QTest::newRow("GET /connect") << QByteArray("GET") << QByteArray("/connect");
+        QTest::newRow("unknown path") << QByteArray("GET") << QByteArray("/index.html");
+        QTest::newRow("unknown method") << QByteArray("DELETE") << QByteArray("/download/a.txt");
+    }
+
+    void unmatchedRoutes() {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        startServer();
+        const HttpReply reply = server->request(method, target);
+        QCOMPARE(reply.status, 404);
+        QCOMPARE(reply.text(), QStringLiteral("Route not found"));
+    }
+
+    void headMirrorsGet_data() {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("share page") << QByteArray("/");
+        QTest::newRow("download") << QByteArray("/download/notes%20v2.txt");
+        QTest::newRow("missing download") << QByteArray("/download/none.txt");
+    }
+
+    void headMirrorsGet() {
+        QFETCH(QByteArray, target);
+        startServer();
+        QVERIFY(QDir().mkpath(server->receivedDir()));
+        QFile file(server->receivedDir() + QStringLiteral("/notes v2.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(70000, 'n'));
+        file.close();
+
+        const HttpReply get = server->request("GET", target);
+        const HttpReply head = server->request("HEAD", target);
+        QVERIFY(get.status != 0);
+        QCOMPARE(head.status, get.status);
+        for (const char* name : {"content-type", "content-length", "content-disposition"})
+            QCOMPARE(head.header(name), get.header(name));
+        QCOMPARE(get.header("content-length"), QByteArray::number(get.body.size()));
+        QVERIFY(head.body.isEmpty());
+    }
+
+    // --- pairing --------------------------------------------------------------------------
+
+    void pairing_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("os");
+
+        const QString remote = QStringLiteral("127.0.0.1");
+        QTest::newRow("empty body") << QByteArray() << "Remote Device" << remote << "unknown";
+        QTest::newRow("full") << QByteArray(R"({"name":"Pixel","ip":"127.0.0.9","os":"android"})")
+                              << "Pixel"
+                              << "127.0.0.9"
+                              << "android";
+        QTest::newRow("trimmed ip")
+            << QByteArray("{\"ip\":\" \\t127.0.0.5 \\n\"}") << "Remote Device"
+            << "127.0.0.5"
+            << "unknown";
+        QTest::newRow("null ip") << QByteArray(R"({"name":"Tab","ip":null,"os":null})") << "Tab"
+                                 << remote << "unknown";
+        QTest::newRow("text null ip")
+            << QByteArray(R"({"ip":"null"})") << "Remote Device" << remote << "unknown";
+        QTest::newRow("blank ip") << QByteArray(R"({"ip":"   "})") << "Remote Device" << remote
+                                  << "unknown";
+        QTest::newRow("ip with port") << QByteArray(R"({"ip":"127.0.0.7:9090"})") << "Remote Device"
+                                      << "127.0.0.7:9090"
+                                      << "unknown";
+        QTest::newRow("non-text values")
+            << QByteArray(R"({"name":42,"os":true})") << "42" << remote << "true";
+        QTest::newRow("invalid json")
+            << QByteArray("{name: nope") << "Remote Device" << remote << "unknown";
+        QTest::newRow("json array")
+            << QByteArray(R"(["Pixel"])") << "Remote Device" << remote << "unknown";
+        QTest::newRow("json scalar")
+            << QByteArray("\"Pixel\"") << "Remote Device" << remote << "unknown";
+    }
+
+    void pairing() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, name);
+        QFETCH(QString, ip);
+        QFETCH(QString, os);
+        startServer();
+
+        const HttpReply reply = server->request("POST", "/connect", body);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.header("content-type"), QByteArray("application/json"));
+        // Exactly two members, "name" first; no address.
+        QCOMPARE(reply.body, "{\"name\":\"Test Desk\",\"os\":\"" + osTag().toUtf8() + "\"}");
+        QCOMPARE(server->state().devices().devices(), QList<DeviceRecord>({{name, ip, os}}));
+        QVERIFY(history().isEmpty());
+        QVERIFY(server->fakes.notifier->shown.isEmpty());
+    }
+
+    void pairingTwiceChangesNothing() {
+        startServer();
+        server->state().devices().addIfUnknown({"Old Phone", "127.0.0.3:9090", "android"});
+        QSignalSpy changed(&server->state(), &HomeScreenState::connectedDevicesChanged);
+
+        // Listed with a port: the bare address is known too.
+        HttpReply reply = server->request("POST", "/connect", {}, {}, "127.0.0.3");
+        QCOMPARE(reply.status, 200);
+        reply = server->request("POST", "/connect", R"({"name":"Renamed"})", {}, "127.0.0.3");
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(QJsonDocument::fromJson(reply.body)["name"].toString(),
+                 QStringLiteral("Test Desk"));
+        QCOMPARE(server->state().devices().devices().size(), 1);
+        QCOMPARE(server->state().devices().devices().first().name, QStringLiteral("Old Phone"));
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void pairingClosesQrDialog() {
+        startServer();
+        server->state().setQrDialogOpen(true);
+        QSignalSpy closeRequests(&server->state(), &HomeScreenState::closeTopDialogRequested);
+
+        QCOMPARE(server->request("POST", "/connect", {}, {}, "127.0.0.2").status, 200);
+        QCOMPARE(closeRequests.count(), 1);
+        // Already listed: the dialog stays.
+        QCOMPARE(server->request("POST", "/connect", {}, {}, "127.0.0.2").status, 200);
+        QCOMPARE(closeRequests.count(), 1);
+
+        server->state().setQrDialogOpen(false);
+        QCOMPARE(server->request("POST", "/connect", {}, {}, "127.0.0.4").status, 200);
+        QCOMPARE(closeRequests.count(), 1);
+        QCOMPARE(server->state().devices().devices().size(), 2);
+    }
+
+    void pairingReplyCarriesNonAsciiName() {
+        startServer();
+        server->state().setMyDeviceName(QStringLiteral("Café \"Desk\""));
+        const HttpReply reply = server->request("POST", "/connect");
+        QCOMPARE(reply.header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(QJsonDocument::fromJson(reply.body)["name"].toString(),
+                 QStringLiteral("Café \"Desk\""));
+    }
+
+    // --- chat messages --------------------------------------------------------------------
+
+    void message_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("entry");   // empty: refused with 500
+        QTest::addColumn<QString>("device");  // name the sender is registered under
+
+        QTest::newRow("text only")
+            << QByteArray(R"({"text":"hi"})") << QByteArray() << "💬 Unknown: hi"
+            << "Unknown";
+        QTest::newRow("browser") << QByteArray(R"({"text":"hello","sender":"Web Browser"})")
+                                 << QByteArray("application/json") << "💬 Web Browser: hello"
+                                 << "Web Browser";
+        QTest::newRow("null sender")
+            << QByteArray(R"({"text":"x","sender":null})") << QByteArray() << "💬 Unknown: x"
+            << "Unknown";
+        QTest::newRow("latin-1 body")
+            << QByteArray("{\"text\":\"caf\xe9\",\"sender\":\"P\"}")
+            << QByteArray("application/json; charset=iso-8859-1") << "💬 P: café"
+            << "P";
+        QTest::newRow("utf-8 by default")
+            << QByteArray("{\"text\":\"caf\xc3\xa9 📋\"}") << QByteArray() << "💬 Unknown: café 📋"
+            << "Unknown";
+        QTest::newRow("malformed") << QByteArray("{\"text\":") << QByteArray() << ""
+                                   << "";
+        QTest::newRow("not an object") << QByteArray(R"(["hi"])") << QByteArray() << ""
+                                       << "";
+        QTest::newRow("no text") << QByteArray(R"({"sender":"P"})") << QByteArray() << ""
+                                 << "";
+        QTest::newRow("number text") << QByteArray(R"({"text":5})") << QByteArray() << ""
+                                     << "";
+        QTest::newRow("number sender")
+            << QByteArray(R"({"text":"a","sender":5})") << QByteArray() << ""
+            << "";
+        QTest::newRow("empty body") << QByteArray() << QByteArray() << ""
+                                    << "";
+    }
+
+    void message() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, entry);
+        QFETCH(QString, device);
+        startServer();
+
+        HeaderFields headers;
+        if (!contentType.isEmpty()) headers.append({"content-type", contentType});
+        const HttpReply reply = server->request("POST", "/message", body, headers, "127.0.0.6");
+        if (entry.isEmpty()) {
+            QCOMPARE(reply.status, 500);
+            QCOMPARE(reply.text(), QStringLiteral("Internal Server Error"));
+            QVERIFY(history().isEmpty());
+            QVERIFY(server->state().devices().devices().isEmpty());
+            return;
+        }
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.text(), QStringLiteral("Message received"));
+        QCOMPARE(history(), QStringList{entry});
+        QCOMPARE(server->state().devices().devices(),
+                 QList<DeviceRecord>({{device, "127.0.0.6", "mobile"}}));
+    }
+
+    void messagesNewestFirstAndSenderKept() {
+        startServer();
+        QCOMPARE(server->request("POST", "/message", R"({"text":"one","sender":"A"})").status, 200);
+        QCOMPARE(server->request("POST", "/message", R"({"text":"two","sender":"B"})").status, 200);
+        QCOMPARE(history(), QStringList({"💬 B: two", "💬 A: one"}));
+        // The second message came from a listed address: no new device, no rename.
+        QCOMPARE(server->state().devices().devices(),
+                 QList<DeviceRecord>({{"A", "127.0.0.1", "mobile"}}));
+    }
+
+    // --- clipboard ------------------------------------------------------------------------
+
+    void clipboardFromUnknownAddressIsRefused() {
+        startServer();
+        server->state().devices().addIfUnknown({"Phone", "127.0.0.2", "android"});
+        const HttpReply reply =
+            server->request("POST", "/clipboard", R"({"text":"secret","sender":"X"})");
+        QCOMPARE(reply.status, 403);
+        QCOMPARE(reply.text(), QStringLiteral("Forbidden"));
+        QVERIFY(server->fakes.clipboard->written.isEmpty());
+        QVERIFY(!server->state().lastClipboardText());
+        QVERIFY(server->state().recentClipboards().isEmpty());
+        QVERIFY(history().isEmpty());
+        QVERIFY(server->fakes.notifier->shown.isEmpty());
+        QCOMPARE(server->state().devices().devices().size(), 1);  // not registered either
+    }
+
+    void clipboard_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("text");  // what lands on the clipboard; empty: nothing
+        QTest::addColumn<QString>("notice");
+
+        const QString thirty(30, QLatin1Char('x'));
+        QTest::newRow("named sender")
+            << QByteArray(R"({"text":"hello","sender":"Pixel","auto":true})") << "Pixel"
+            << "hello"
+            << "📋 Copied from Pixel: \"hello\" (Ready to paste!)";
+        QTest::newRow("default sender") << QByteArray(R"({"text":"hi"})") << "Remote Device"
+                                        << "hi"
+                                        << "📋 Copied from Remote Device: \"hi\" (Ready to paste!)";
+        QTest::newRow("sender in text form") << QByteArray(R"({"text":"hi","sender":7})") << "7"
+                                             << "hi"
+                                             << "📋 Copied from 7: \"hi\" (Ready to paste!)";
+        QTest::newRow("30 units") << QByteArray("{\"text\":\"" + thirty.toUtf8() + "\"}")
+                                  << "Remote Device" << thirty
+                                  << "📋 Copied from Remote Device: \"" + thirty +
+                                         "\" (Ready to paste!)";
+        QTest::newRow("31 units") << QByteArray("{\"text\":\"" + thirty.toUtf8() + "y\"}")
+                                  << "Remote Device" << thirty + "y"
+                                  << "📋 Copied from Remote Device: \"" + thirty +
+                                         "...\" (Ready to paste!)";
+        QTest::newRow("empty text") << QByteArray(R"({"text":"","sender":"P"})") << "P"
+                                    << ""
+                                    << "";
+        QTest::newRow("null text") << QByteArray(R"({"text":null})") << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("no text") << QByteArray(R"({"sender":"P"})") << "P"
+                                 << ""
+                                 << "";
+    }
+
+    void clipboard() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, sender);
+        QFETCH(QString, text);
+        QFETCH(QString, notice);
+        startServer();
+        server->state().devices().addIfUnknown({"Pixel", "127.0.0.1:9090", "android"});
+
+        const HttpReply reply = server->request("POST", "/clipboard", body);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.text(), QStringLiteral("Clipboard updated"));
+        if (text.isEmpty()) {
+            QVERIFY(server->fakes.clipboard->written.isEmpty());
+            QVERIFY(!server->state().lastClipboardText());
+            QVERIFY(history().isEmpty());
+            QVERIFY(server->fakes.notifier->shown.isEmpty());
+            return;
+        }
+        QCOMPARE(server->fakes.clipboard->written, QStringList{text});
+        // Marked as seen, so the clipboard watch does not send it back.
+        QCOMPARE(server->state().lastClipboardText(), std::optional<QString>(text));
+        QCOMPARE(server->state().recentClipboards(), QStringList{text});
+        QCOMPARE(history(), QStringList{history_entry::clipboardFrom(sender, text)});
+
+        const RecordingNotifier& notifier = *server->fakes.notifier;
+        QCOMPARE(notifier.hideCount, 1);
+        QCOMPARE(notifier.shown.size(), 1);
+        QCOMPARE(notifier.shown.first().text, notice);
+        QCOMPARE(notifier.shown.first().background, QRgb(0xFF2E7D32));
+        QCOMPARE(notifier.shown.first().duration, std::chrono::milliseconds(2000));
+        QCOMPARE(server->state().devices().devices().size(), 1);
+    }
+
+    void clipboardFailures_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("clipboardFails");
+        QTest::addColumn<bool>("remembered");  // lastClipboardText set before the failure
+
+        QTest::newRow("malformed") << QByteArray("{\"text\"") << false << false;
+        QTest::newRow("not an object") << QByteArray("[]") << false << false;
+        QTest::newRow("number text") << QByteArray(R"({"text":3})") << false << false;
+        QTest::newRow("clipboard busy") << QByteArray(R"({"text":"hi"})") << true << true;
+    }
+
+    void clipboardFailures() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, clipboardFails);
+        QFETCH(bool, remembered);
+        startServer();
+        server->state().devices().addIfUnknown({"Pixel", "127.0.0.1", "android"});
+        server->fakes.clipboard->failWrites = clipboardFails;
+
+        const HttpReply reply = server->request("POST", "/clipboard", body);
+        QCOMPARE(reply.status, 500);
+        QCOMPARE(reply.text(), QStringLiteral("Internal Server Error"));
+        QCOMPARE(server->state().lastClipboardText().has_value(), remembered);
+        QVERIFY(history().isEmpty());
+        QVERIFY(server->fakes.notifier->shown.isEmpty());
+    }
+
+    // --- remote control placeholder -------------------------------------------------------
+
+    void mouseRefusesUnknownSenders() {
+        startServer();
+        HttpReply reply = server->request("POST", "/mouse", R"({"action":"click"})");
+        QCOMPARE(reply.status, 403);
+        QCOMPARE(reply.text(), QStringLiteral("Forbidden"));
+
+        server->state().devices().addIfUnknown({"Pixel", "127.0.0.1", "android"});
+        reply = server->request("POST", "/mouse", R"({"action":"click"})");
+        QCOMPARE(reply.status, 501);
+    }
+};
+
+QTEST_GUILESS_MAIN(EndpointRoutesTest)
+#include "tst_endpoint_routes.moc"
