@@ -1,11 +1,16 @@
 #include "core/home_screen_state.h"
 
+#include "client/peer_client.h"
+#include "client/prompts.h"
+
 #include "core/device_identity.h"
 #include "core/preferences.h"
 #include "server/http_server.h"
 #include "server/local_address.h"
 #include "server/log_line.h"
 #include "server/server_start.h"
+
+#include <QTimer>
 
 namespace beamlet {
 
@@ -15,6 +20,7 @@ HomeScreenState::HomeScreenState(AppServices services, QObject* parent)
 }
 
 HomeScreenState::~HomeScreenState() {
+    if (m_clipboardTimer) m_clipboardTimer->stop();
     // Closed here, while every member is still intact, so that handlers woken by the dropped
     // connections still find a whole state object.
     if (m_server) {
@@ -69,9 +75,58 @@ QCoro::Task<> HomeScreenState::refreshLocalIp() {
     self->setLocalIp(*ip);
 }
 
-void HomeScreenState::initClipboardState() {}
-void HomeScreenState::startClipboardMonitor() {}
-void HomeScreenState::checkClipboardNow() {}
+void HomeScreenState::initClipboardState() {
+    client::initClipboardState(this);
+}
+
+void HomeScreenState::startClipboardMonitor() {
+    if (m_clipboardTimer) m_clipboardTimer->stop();
+    delete m_clipboardTimer;
+    // Runs every second whether sync is on or off; each check finds out whether to act.
+    m_clipboardTimer = new QTimer(this);
+    m_clipboardTimer->setInterval(1000);
+    connect(m_clipboardTimer, &QTimer::timeout, this, &HomeScreenState::checkClipboardNow);
+    m_clipboardTimer->start();
+}
+
+void HomeScreenState::checkClipboardNow() {
+    client::checkClipboardNow(this);
+}
+
+QCoro::Task<> HomeScreenState::runClipboardCheck() {
+    return client::checkClipboardNow(this);
+}
+
+QCoro::Task<> HomeScreenState::notifyConnection(const QString& text) {
+    return client::notifyConnection(this, text);
+}
+
+QCoro::Task<> HomeScreenState::handleScan() {
+    return client::handleScan(this);
+}
+
+QCoro::Task<> HomeScreenState::sendFile(const QStringList& targets) {
+    return client::sendFile(this, targets);
+}
+
+QCoro::Task<> HomeScreenState::sendFolder(const QStringList& targets) {
+    return client::sendFolder(this, targets);
+}
+
+QCoro::Task<> HomeScreenState::sendText(const QStringList& targets) {
+    return client::sendText(this, targets);
+}
+
+QStringList HomeScreenState::connectedAddresses() const {
+    QStringList addresses;
+    for (const DeviceRecord& device : m_devices.devices()) addresses.append(device.ip);
+    return addresses;
+}
+
+void HomeScreenState::switchAutoSyncClipboard(bool on) {
+    setAutoSyncClipboard(on);
+    if (on) checkClipboardNow();
+}
 
 void HomeScreenState::setLocalIp(const QString& ip) {
     if (m_localIp == ip) return;

@@ -11,7 +11,11 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
+
 namespace beamlet {
+
+class ClientPrompts;
 
 namespace http {
 class HttpServer;
@@ -92,6 +96,22 @@ public:
     const QStringList& recentClipboards() const { return m_recentClipboards; }
     void addToRecentClipboards(const QString& text);
 
+    // The client operations, for the window's buttons and the headless console. They ask the
+    // user through `prompts()` and never throw.
+    void setPrompts(std::shared_ptr<ClientPrompts> prompts) { m_prompts = std::move(prompts); }
+    std::shared_ptr<ClientPrompts> prompts() const { return m_prompts; }
+    QCoro::Task<> notifyConnection(const QString& text);
+    QCoro::Task<> handleScan();
+    QCoro::Task<> sendFile(const QStringList& targets);
+    QCoro::Task<> sendFolder(const QStringList& targets);
+    QCoro::Task<> sendText(const QStringList& targets);
+    // The "ip" fields of the connected devices, in order: the targets of a broadcast.
+    QStringList connectedAddresses() const;
+    // The user's switch: turning sync on looks at the clipboard at once.
+    void switchAutoSyncClipboard(bool on);
+    // One clipboard check, as the watch runs it every second.
+    QCoro::Task<> runClipboardCheck();
+
     http::HttpServer* server() const { return m_server.get(); }
     bool serverRunning() const { return m_server != nullptr; }
     void setServer(std::unique_ptr<http::HttpServer> server);
@@ -109,7 +129,7 @@ Q_SIGNALS:
     void closeTopDialogRequested();
 
 private:
-    // Clipboard start-up and the periodic watch come with clipboard sync; empty for now.
+    // The first clipboard read and the one-second watch; neither is awaited.
     void initClipboardState();
     void startClipboardMonitor();
     void checkClipboardNow();
@@ -127,6 +147,8 @@ private:
     std::optional<QString> m_lastClipboardText;
     QStringList m_recentClipboards;
     quint16 m_boundHttpPort = 0;
+    std::shared_ptr<ClientPrompts> m_prompts;
+    QTimer* m_clipboardTimer = nullptr;  // child of this object
 };
 
 }  // namespace beamlet

@@ -16,6 +16,10 @@ namespace {
 // Bytes a sink may have queued before its writer waits: enough to keep the disk busy while the
 // next socket read happens, small enough that memory stays bounded per upload.
 constexpr qint64 kMaxPending = 4 * 1024 * 1024;
+// A waiting writer goes on once the queue is down to this. Waking it costs the worker a write
+// to the event loop's wake-up descriptor, as slow as any other write on slow storage, so it
+// happens once per several chunks rather than after each.
+constexpr qint64 kResumeBelow = 1024 * 1024;
 
 }  // namespace
 
@@ -29,8 +33,7 @@ struct FileSink::State {
 
     std::atomic<qint64> pending{0};
     std::atomic<bool> abandoned{false};
-    // Set by a writer that waits for `pending` to fall to kMaxPending; whoever clears it resumes
-    // it.
+    // Set by a writer that waits for room in the queue; whoever clears it resumes the writer.
     std::atomic<bool> writerWaiting{false};
     std::coroutine_handle<> writer;
 
@@ -55,7 +58,7 @@ struct FileSink::State {
 
 namespace {
 
-// Suspends the writer while more than kMaxPending bytes are queued.
+// Suspends the writer once more than kMaxPending bytes are queued, until at most kResumeBelow are.
 struct QueueRoom {
     FileSink::State* state;
 
@@ -64,7 +67,7 @@ struct QueueRoom {
     bool await_suspend(std::coroutine_handle<> writer) {
         state->writer = writer;
         state->writerWaiting.store(true);
-        if (state->pending.load() <= kMaxPending) {
+        if (state->pending.load() <= kResumeBelow) {
             // The worker drained the queue meanwhile. If it also cleared the flag, it has posted
             // the resumption already and we must wait for that one.
             return !state->writerWaiting.exchange(false);
@@ -120,7 +123,7 @@ QCoro::Task<> FileSink::write(QByteArray chunk) {
             if (written != chunk.size()) state->fail(state->file->errorString());
         }
         const qint64 left = state->pending -= chunk.size();
-        if (left <= kMaxPending && state->writerWaiting.exchange(false)) {
+        if (left <= kResumeBelow && state->writerWaiting.exchange(false)) {
             io::postToMain([state] { state->writer.resume(); });
         }
     });

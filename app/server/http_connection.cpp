@@ -13,6 +13,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/status.hpp>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +27,8 @@ using namespace std::chrono_literals;
 
 // Answers with a body up to this size go out in the same write as their header.
 constexpr qsizetype kInlineBody = 64 * 1024;
+// Chunk buffers a connection keeps for reuse: enough to cover a file writer's queue.
+constexpr std::size_t kChunkPoolSize = 24;
 // A file body is read from disk in pieces of this size.
 constexpr qint64 kFileChunk = 256 * 1024;
 // The socket's send queue is kept below this while streaming a body.
@@ -183,9 +186,11 @@ QCoro::Task<HttpConnection::Received> HttpConnection::receive(
 }
 
 QCoro::Task<> HttpConnection::run() {
-    bool firstRequest = true;
-    while (co_await readHeader(firstRequest)) {
-        firstRequest = false;
+    // Conditions take their co_await result from a variable: GCC 12 miscompiles a co_await that
+    // suspends inside an if/while/switch condition.
+    for (bool firstRequest = true;; firstRequest = false) {
+        const bool haveRequest = co_await readHeader(firstRequest);
+        if (!haveRequest) co_return;
         auto& parser = m_parser->parser;
         const auto& message = parser.get();
 
@@ -237,15 +242,22 @@ QCoro::Task<> HttpConnection::run() {
         }
         m_continuePending = false;
 
-        if (!co_await writeResponse(response, headRequest, keepAlive, version)) co_return;
-        if (drainAfterAnswer && !co_await discardBody()) keepAlive = false;
+        const bool answered = co_await writeResponse(response, headRequest, keepAlive, version);
+        if (!answered) co_return;
+        if (drainAfterAnswer) {
+            const bool drained = co_await discardBody();
+            if (!drained) keepAlive = false;
+        }
         m_bodyOpen = false;
+        m_chunkPool.clear();
+        m_overflowChunk.clear();
         if (!keepAlive) {
             co_await closeGracefully();
             co_return;
         }
         // Pipelined requests must not pile up answers the peer does not read.
-        if (!co_await waitWritten(kSendQueueLimit)) co_return;
+        const bool flushed = co_await waitWritten(kSendQueueLimit);
+        if (!flushed) co_return;
     }
 }
 
@@ -286,7 +298,8 @@ QCoro::Task<bool> HttpConnection::readHeader(bool firstRequest) {
                 co_return false;
             }
         }
-        switch (co_await receive(std::nullopt)) {
+        const Received received = co_await receive(std::nullopt);
+        switch (received) {
             case Received::Data:
                 break;
             case Received::BufferFull:
@@ -319,7 +332,7 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next() {
         const qsizetype available = m_inEnd - m_inBegin;
         if (available > 0) {
             // The body never holds more bytes than the input that carries it.
-            QByteArray chunk(available, Qt::Uninitialized);
+            QByteArray& chunk = chunkBuffer(available);
             auto& body = parser.get().body();
             body.data = chunk.data();
             body.size = static_cast<std::size_t>(chunk.size());
@@ -340,8 +353,9 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next() {
                 throw ConnectionError("Malformed request body: " + error.message());
             }
             if (produced > 0) {
-                chunk.truncate(produced);
-                co_return chunk;
+                chunk.resize(produced);
+                // A copy that shares the buffer. QCoro moves from a plain lvalue here.
+                co_return QByteArray(chunk);
             }
             if (parser.is_done()) co_return std::nullopt;
             if (used > 0) continue;
@@ -363,9 +377,33 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next() {
     }
 }
 
+QByteArray& HttpConnection::chunkBuffer(qsizetype size) {
+    // Buffers come back once the handler and the file writer let go of them. Reusing them keeps
+    // the memory warm: fresh buffers cost page faults and cold copies on every chunk.
+    for (QByteArray& buffer : m_chunkPool) {
+        if (buffer.isDetached() && buffer.capacity() >= size) {
+            // Pairs with the release of the last other owner, which may be the I/O worker.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            buffer.resize(size);
+            return buffer;
+        }
+    }
+    QByteArray fresh;
+    fresh.reserve(m_inCapacity);
+    fresh.resize(size);
+    if (m_chunkPool.size() < kChunkPoolSize) {
+        m_chunkPool.push_back(std::move(fresh));
+        return m_chunkPool.back();
+    }
+    m_overflowChunk = std::move(fresh);
+    return m_overflowChunk;
+}
+
 QCoro::Task<bool> HttpConnection::discardBody() {
     try {
-        while (co_await next()) {
+        for (;;) {
+            const auto chunk = co_await next();
+            if (!chunk) break;
         }
     } catch (const ConnectionError&) {
         co_return false;
@@ -405,12 +443,19 @@ QCoro::Task<bool> HttpConnection::writeResponse(const Response& response, bool h
         m_socket->write(head);
     } else if (response.file) {
         m_socket->write(head);
-        if (!co_await streamFile(response)) co_return false;
+        const bool streamed = co_await streamFile(response);
+        if (!streamed) co_return false;
     } else if (response.body.size() <= kInlineBody) {
         m_socket->write(head + response.body);
     } else {
         m_socket->write(head);
-        m_socket->write(response.body);  // shared with the response, not copied
+        // In slices, so the socket never holds a copy of a large body.
+        for (qsizetype offset = 0; offset < response.body.size(); offset += kFileChunk) {
+            m_socket->write(response.body.constData() + offset,
+                            std::min<qsizetype>(kFileChunk, response.body.size() - offset));
+            const bool flushed = co_await waitWritten(kSendQueueLimit);
+            if (!flushed) co_return false;
+        }
     }
     co_return co_await waitWritten(kSendQueueLimit);
 }
@@ -440,7 +485,8 @@ QCoro::Task<bool> HttpConnection::streamFile(const Response& response) {
         // The next read runs on the worker while this piece goes out.
         if (remaining > 0) pending = readPiece(std::min(remaining, kFileChunk));
         m_socket->write(piece);
-        if (!co_await waitWritten(kSendQueueLimit)) co_return false;
+        const bool flushed = co_await waitWritten(kSendQueueLimit);
+        if (!flushed) co_return false;
     }
     co_return true;
 }
@@ -465,18 +511,21 @@ QCoro::Task<bool> HttpConnection::waitWritten(qint64 atMost) {
 
 QCoro::Task<> HttpConnection::rejectAndClose(int status, const QString& text) {
     if (!connected()) co_return;
-    if (co_await writeResponse(Response::text(status, text), false, false, 11))
-        co_await closeGracefully();
+    const bool answered = co_await writeResponse(Response::text(status, text), false, false, 11);
+    if (answered) co_await closeGracefully();
 }
 
 QCoro::Task<> HttpConnection::closeGracefully() {
-    if (!co_await waitWritten(0)) co_return;
+    const bool flushed = co_await waitWritten(0);
+    if (!flushed) co_return;
     // The peer may still be sending (an unread body, pipelined requests): end our direction
     // only and drop what arrives until it closes too.
     halfCloseSocket(*m_socket);
     armTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kLinger));
     while (connected() && !m_timedOut) {
-        m_socket->skip(m_socket->bytesAvailable());
+        // Reading is also what notices the peer's close.
+        while (connected() && m_socket->read(m_in.get(), m_inCapacity) > 0) {
+        }
         if (!connected()) break;
         co_await Wakeup{this};
     }

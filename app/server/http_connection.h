@@ -11,6 +11,7 @@
 
 #include <coroutine>
 #include <memory>
+#include <vector>
 
 class QTcpSocket;
 
@@ -54,6 +55,7 @@ private:
     QCoro::Task<> closeGracefully();
     QCoro::Task<bool> discardBody();
 
+    QByteArray& chunkBuffer(qsizetype size);
     bool connected() const;
     void wakeNow();
     void wakeLater();
@@ -77,6 +79,9 @@ private:
     qsizetype m_inCapacity = 0;
     qsizetype m_inBegin = 0;
     qsizetype m_inEnd = 0;
+
+    std::vector<QByteArray> m_chunkPool;
+    QByteArray m_overflowChunk;
 
     std::unique_ptr<Parser> m_parser;
     bool m_bodyOpen = false;         // the current request's body may still be read

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/http_listener.h"
 #include "server/http_types.h"
 
 #include <QHostAddress>
@@ -44,7 +45,7 @@ private:
 
     Handler m_handler;
     ServerLimits m_limits;
-    QTcpServer m_listener;
+    HttpListener m_listener;
     // Connections keep their own copy: handlers may outlive the server.
     std::shared_ptr<const Handler> m_sharedHandler;
     std::vector<std::weak_ptr<HttpConnection>> m_connections;

@@ -48,7 +48,12 @@ private:
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
             }
-            job();
+            try {
+                job();
+            } catch (...) {
+                // A job reports its own failures; one that throws regardless must not end the
+                // thread, and with it every later file operation.
+            }
         }
     }
 

@@ -14,7 +14,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -66,7 +68,7 @@ void replaceFile(const QString& from, const QString& to) {
 #else
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw std::runtime_error("Cannot replace " + to.toStdString() + ": " +
-                                 QFile(to).errorString().toStdString());
+                                 std::strerror(errno));
 #endif
 }
 
@@ -136,6 +138,8 @@ QCoro::Task<http::Response> handleUpload(QPointer<HomeScreenState> state, http::
         co_return http::Response::text(200, QStringLiteral("File uploaded successfully"));
     } catch (const std::exception& failure) {
         error = QString::fromUtf8(failure.what());
+    } catch (...) {
+        error = QStringLiteral("unknown error");
     }
 
     if (target) {

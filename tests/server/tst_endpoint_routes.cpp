@@ -25,7 +25,6 @@ QStringList history() {
     return HomeScreen::sharedFiles().entries();
 }
 
-
 }  // namespace
 
 class EndpointRoutesTest : public QObject {
@@ -48,8 +47,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("interfaceAddresses");
         QTest::addColumn<QString>("announced");
 
-        QTest::newRow("probe") << "192.168.1.20" << QStringList{"10.0.0.5"} << "192.168.1.20";
-        QTest::newRow("first interface") << "" << QStringList{"10.0.0.5", "10.0.0.6"} << "10.0.0.5";
+        QTest::newRow("interface")
+            << "192.168.1.20" << QStringList{"10.0.0.5", "10.0.0.6"} << "10.0.0.5";
+        QTest::newRow("route probe") << "192.168.1.20" << QStringList{} << "192.168.1.20";
         QTest::newRow("nothing") << "" << QStringList{} << "0.0.0.0";
     }
 

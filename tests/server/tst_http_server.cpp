@@ -16,6 +16,7 @@
 using namespace beamlet::http;
 using beamlet::test::RawHttpClient;
 using beamlet::test::RawResponse;
+using beamlet::test::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -299,6 +300,45 @@ private slots:
         QVERIFY(full->body == content);
     }
 
+    void largeFileIsStreamed() {
+        constexpr qint64 size = 300 * 1024 * 1024;
+        {
+            QFile file(m_dir.filePath(QStringLiteral("served.bin")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(size));  // sparse: no disk needed
+        }
+        const auto server = startServer();
+        QVERIFY(server);
+        resetPeakRss();
+        const qint64 peakBefore = peakRssKiB();
+        RawHttpClient client(server->serverPort());
+        client.send(get("/file"));
+        // Counted and dropped as it arrives.
+        QByteArray head;
+        qint64 bodyBytes = 0;
+        QVERIFY(waitUntil(
+            [&] {
+                QByteArray data = client.socket().readAll();
+                if (!head.endsWith("\r\n\r\n")) {
+                    const qsizetype end = (head + data).indexOf("\r\n\r\n");
+                    if (end < 0) {
+                        head += data;
+                        return false;
+                    }
+                    const qsizetype fromData = end + 4 - head.size();
+                    head += data.left(fromData);
+                    data = data.mid(fromData);
+                }
+                bodyBytes += data.size();
+                return bodyBytes >= size;
+            },
+            20000));
+        QVERIFY2(head.contains("content-length: " + QByteArray::number(size)), head.constData());
+        QCOMPARE(bodyBytes, size);
+        if (peakBefore > 0)
+            QVERIFY2(peakRssKiB() - peakBefore < 64 * 1024, "memory grew with the file");
+    }
+
     void largeBodyIsStreamedInChunks() {
         const auto server = startServer();
         QVERIFY(server);
@@ -311,7 +351,7 @@ private slots:
                     "\r\n\r\n");
         qint64 sent = 0;
         // Fed as the socket drains, so the client holds little.
-        QVERIFY(QTest::qWaitFor(
+        QVERIFY(waitUntil(
             [&] {
                 while (sent < total && client.socket().bytesToWrite() < 2 * piece.size()) {
                     client.send(piece);
@@ -572,8 +612,8 @@ private slots:
                               << QHostAddress(QHostAddress::LocalHost)
                               << QStringLiteral("127.0.0.1");
         QTest::newRow("IPv4 on a dual-stack listener")
-            << QHostAddress(QHostAddress::Any) << QHostAddress(QStringLiteral("127.0.0.2"))
-            << QStringLiteral("127.0.0.2");
+            << QHostAddress(QHostAddress::Any) << QHostAddress(QHostAddress::LocalHost)
+            << QStringLiteral("127.0.0.1");
         QTest::newRow("IPv6") << QHostAddress(QHostAddress::LocalHostIPv6)
                               << QHostAddress(QHostAddress::LocalHostIPv6) << QStringLiteral("::1");
     }

@@ -1,9 +1,24 @@
 #include "endpoint_client.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QTest>
+#include <QTimer>
 
 namespace beamlet::test {
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
+    if (done()) return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;  // ends the wait below even when no other event comes
+    wake.start(10);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done()) return true;
+    }
+    return done();
+}
 
 std::optional<QByteArray> HttpReply::header(QByteArrayView name) const {
     for (const auto& [key, value] : headers)
@@ -14,7 +29,7 @@ std::optional<QByteArray> HttpReply::header(QByteArrayView name) const {
 RawHttpConnection::RawHttpConnection(quint16 port, const QString& fromAddress) {
     m_socket.bind(QHostAddress(fromAddress), 0);
     m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-    (void)QTest::qWaitFor(
+    (void)spinUntil(
         [this] {
             return m_socket.state() != QAbstractSocket::ConnectingState &&
                    m_socket.state() != QAbstractSocket::HostLookupState;
@@ -25,8 +40,8 @@ RawHttpConnection::RawHttpConnection(quint16 port, const QString& fromAddress) {
 bool RawHttpConnection::send(const QByteArray& bytes, int timeoutMs) {
     if (!isConnected()) return false;
     m_socket.write(bytes);
-    return QTest::qWaitFor([this] { return m_socket.bytesToWrite() == 0 || !isConnected(); },
-                           timeoutMs) &&
+    return spinUntil([this] { return m_socket.bytesToWrite() == 0 || !isConnected(); },
+                     timeoutMs) &&
            m_socket.bytesToWrite() == 0;
 }
 
@@ -45,9 +60,9 @@ bool RawHttpConnection::sendGenerated(qint64 total,
     const QMetaObject::Connection connection =
         QObject::connect(&m_socket, &QTcpSocket::bytesWritten, &m_socket, topUp);
     topUp();
-    const bool done = QTest::qWaitFor(
-        [&] { return !isConnected() || (sent == total && m_socket.bytesToWrite() == 0); },
-        timeoutMs);
+    const bool done =
+        spinUntil([&] { return !isConnected() || (sent == total && m_socket.bytesToWrite() == 0); },
+                  timeoutMs);
     QObject::disconnect(connection);
     return done && sent == total && m_socket.bytesToWrite() == 0;
 }
@@ -55,7 +70,7 @@ bool RawHttpConnection::sendGenerated(qint64 total,
 HttpReply RawHttpConnection::waitForReply(bool headRequest, int timeoutMs) {
     QByteArray received;
     const auto collect = [&] { received += m_socket.readAll(); };
-    (void)QTest::qWaitFor(
+    (void)spinUntil(
         [&] {
             collect();
             return m_socket.state() == QAbstractSocket::UnconnectedState;

@@ -11,6 +11,10 @@
 
 namespace beamlet::test {
 
+// Runs the event loop until `done` holds or the time is up; unlike QTest::qWaitFor it does not
+// sleep between passes, so a client and a server in one thread move data at full speed.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs);
+
 using HeaderFields = QList<std::pair<QByteArray, QByteArray>>;
 
 struct HttpReply {

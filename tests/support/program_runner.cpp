@@ -79,7 +79,11 @@ bool ProgramRunner::waitForOutput(const QString& text, int timeoutMs) {
 
 bool ProgramRunner::terminate(int timeoutMs) {
     if (m_process.state() == QProcess::NotRunning) return false;
+#ifdef Q_OS_WIN
+    m_process.terminate();
+#else
     ::kill(pid_t(m_process.processId()), SIGTERM);
+#endif
     if (!QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
         return false;
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;

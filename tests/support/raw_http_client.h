@@ -5,10 +5,16 @@
 #include <QList>
 #include <QTcpSocket>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace beamlet::test {
+
+// Runs the event loop until `done` holds or the time is up; returns whether `done` held. Unlike
+// QTest::qWaitFor it does not sleep between checks, so bulk transfers in one thread run at speed.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs);
 
 struct RawResponse {
     int status = 0;
@@ -39,10 +45,12 @@ public:
     QTcpSocket& socket() { return m_socket; }
 
 private:
+    struct Parser;
     void collect();
 
     QTcpSocket m_socket;
     QByteArray m_received;
+    std::shared_ptr<Parser> m_parser;  // the answer being read, when one has begun
 };
 
 }  // namespace beamlet::test
