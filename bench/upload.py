@@ -74,7 +74,11 @@ class Nginx:
         command = ["nginx", "-e", os.path.join(self.dir, "error.log"), "-c", conf]
         self.proc = subprocess.Popen(wrap(command) if wrap else command,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        benchlib.wait_listening(self.port)
+        try:
+            benchlib.wait_listening(self.port)
+        except RuntimeError:
+            with open(os.path.join(self.dir, "error.log")) as f:
+                raise RuntimeError("nginx did not start: " + f.read())
 
     def round(self, source, size):
         start, end, code = curl_upload("http://127.0.0.1:%d/big.bin" % self.port, source, "PUT")
@@ -176,6 +180,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--modes", default="normal,slow")
     args = parser.parse_args()
+    args.workdir = os.path.abspath(args.workdir)
     os.makedirs(args.workdir, exist_ok=True)
     size = args.size_mib << 20
     source = os.path.join(args.workdir, "source.bin")

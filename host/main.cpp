@@ -5,6 +5,7 @@
 #include "core/app_services.h"
 #include "core/home_screen_state.h"
 #include "core/loop_lateness_probe.h"
+#include "headless_console.h"
 #include "headless_notifier.h"
 #include "quit_signals.h"
 #include "server/log_line.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
             std::printf(
                 "Usage: beamlet [--headless]\n"
                 "Shares files, messages and the clipboard with devices on the local network.\n"
+                "Reads commands on standard input; type help for the list.\n"
                 "Environment: BEAMLET_HTTP_PORT (8080), BEAMLET_UDP_PORT (8081),\n"
                 "BEAMLET_ROUTE_PROBE (host:port of the route probe).\n");
             return 0;
@@ -106,6 +108,7 @@ int main(int argc, char** argv) {
     auto state = std::make_unique<HomeScreenState>(
         AppServices::system(std::make_shared<HeadlessNotifier>()));
     new LinkAnnouncer(state.get());
+    new HeadlessConsole(state.get());
     state->start();
 
     const int status = app.exec();

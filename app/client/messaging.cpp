@@ -33,11 +33,13 @@ QCoro::Task<> sendText(QPointer<HomeScreenState> state, QStringList targets) {
         {QStringLiteral("text"), *text},
         {QStringLiteral("sender"), state->myDeviceName()},
     });
+    const RawHeaders headers = jsonHeaders();
     PeerHttpClient client(ClientTimeouts::messages());
     for (const QString& target : targets) {
         try {
-            co_await client.post(QUrl(buildDeviceUrl(target, QStringLiteral("/message"), ownPort)),
-                                 jsonHeaders(), body);
+            // Arguments as named values: GCC 12 mishandles temporaries inside co_await.
+            const QUrl url(buildDeviceUrl(target, QStringLiteral("/message"), ownPort));
+            co_await client.post(url, headers, body);
         } catch (const std::exception& error) {
             logLine(QStringLiteral("Error sending text: ") + errorText(error));
         }
@@ -91,12 +93,12 @@ QCoro::Task<> autoBroadcastClipboard(QPointer<HomeScreenState> state, QString te
             {QStringLiteral("auto"), true},
         });
 
+        const RawHeaders headers = jsonHeaders();
         PeerHttpClient client(ClientTimeouts::messages());
         for (const QString& address : addresses) {
             try {
-                co_await client.post(
-                    QUrl(buildDeviceUrl(address, QStringLiteral("/clipboard"), ownPort)),
-                    jsonHeaders(), body);
+                const QUrl url(buildDeviceUrl(address, QStringLiteral("/clipboard"), ownPort));
+                co_await client.post(url, headers, body);
             } catch (...) {
                 // An unreachable peer misses this text; the others still get it.
             }

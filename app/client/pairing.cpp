@@ -94,6 +94,7 @@ QCoro::Task<> notifyConnection(QPointer<HomeScreenState> state, QString text) {
         }
 
         const QUrl url(QStringLiteral("http://%1:%2/connect").arg(host).arg(port));
+        const RawHeaders headers = jsonHeaders();
         PeerHttpClient client(ClientTimeouts::pairing());
         std::optional<PeerReply> reply;
         std::exception_ptr lastError;
@@ -110,7 +111,7 @@ QCoro::Task<> notifyConnection(QPointer<HomeScreenState> state, QString text) {
                 {QStringLiteral("os"), osTag()},
             });
             try {
-                reply = co_await client.post(url, jsonHeaders(), body);
+                reply = co_await client.post(url, headers, body);
                 lastError = nullptr;
                 if (reply->status == 200) break;
             } catch (...) {

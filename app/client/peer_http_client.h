@@ -13,8 +13,6 @@
 #include <optional>
 #include <stdexcept>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QIODevice;
 
 namespace beamlet {
@@ -58,8 +56,10 @@ struct PeerReply {
     QByteArray body;
 };
 
-// One client per operation: its own connections, its own time-outs. Statuses outside 200-299
-// are errors. Never uses a proxy: peers are on the local network.
+// One client per operation: its own connection (kept open between its requests when the peer
+// allows), its own time-outs. Statuses outside 200-299 are errors. Plain HTTP/1.1 written
+// straight to the socket: bodies go out in large chunks on the event loop, several times faster
+// than through a general-purpose client that hands every small chunk to a worker thread.
 class PeerHttpClient {
 public:
     explicit PeerHttpClient(ClientTimeouts timeouts);
@@ -73,10 +73,14 @@ public:
                                     UploadProgress progress);
 
 private:
-    QCoro::Task<PeerReply> run(QNetworkReply* reply, UploadProgress progress);
+    struct Connection;
+    QCoro::Task<PeerReply> send(QUrl url, RawHeaders headers, std::shared_ptr<QIODevice> body,
+                                qint64 size, UploadProgress progress);
+    QCoro::Task<PeerReply> exchange(QUrl url, RawHeaders headers, std::shared_ptr<QIODevice> body,
+                                    qint64 size, UploadProgress progress, bool reuse);
 
     ClientTimeouts m_timeouts;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::unique_ptr<Connection> m_connection;
 };
 
 }  // namespace beamlet

@@ -27,20 +27,21 @@ struct Upload {
 
 // Sends one file to every target in turn; `done` and `fileCount` place it in the whole
 // operation's progress.
+// Arguments of every co_await are named values: GCC 12 mishandles temporaries there.
 QCoro::Task<> uploadToAll(PeerHttpClient& client, QPointer<HomeScreenState> state,
-                          const QStringList& targets, int ownPort, const Upload& upload, int done,
+                          QStringList targets, int ownPort, Upload upload, int done,
                           int fileCount) {
     const RawHeaders headers{{"x-file-name", encodeUriComponent(upload.uploadName)}};
     const qint64 size = upload.size;
+    const UploadProgress progress = [state, size, done, fileCount](qint64 sent, qint64 total) {
+        if (!state) return;
+        const double t = total >= 1 ? double(total) : double(size);
+        const double part = t >= 1 ? double(sent) / t : 0.0;
+        state->setTransferProgress((done + part) / fileCount);
+    };
     for (const QString& target : targets) {
         const QUrl url(buildDeviceUrl(target, QStringLiteral("/upload"), ownPort));
-        co_await client.postFile(url, headers, upload.path, size,
-                                 [state, size, done, fileCount](qint64 sent, qint64 total) {
-                                     if (!state) return;
-                                     const double t = total >= 1 ? double(total) : double(size);
-                                     const double part = t >= 1 ? double(sent) / t : 0.0;
-                                     state->setTransferProgress((done + part) / fileCount);
-                                 });
+        co_await client.postFile(url, headers, upload.path, size, progress);
     }
 }
 
@@ -93,8 +94,8 @@ QCoro::Task<> sendFile(QPointer<HomeScreenState> state, QStringList targets) {
             const qint64 size = file.size >= 0                 ? file.size
                                 : QFileInfo::exists(file.path) ? QFileInfo(file.path).size()
                                                                : 0;
-            co_await uploadToAll(client, state, targets, ownPort, {file.name, file.path, size},
-                                 done, fileCount);
+            const Upload upload{file.name, file.path, size};
+            co_await uploadToAll(client, state, targets, ownPort, upload, done, fileCount);
             HomeScreen::sharedFiles().prepend(history_entry::sent(file.name, file.path));
             ++done;
         }

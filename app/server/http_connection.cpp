@@ -169,15 +169,26 @@ QCoro::Task<HttpConnection::Received> HttpConnection::receive(
         m_inBegin = 0;
     }
     if (m_inEnd == m_inCapacity) co_return Received::BufferFull;
+    qint64 count = 0;
+    const Received received =
+        co_await readInto(m_in.get() + m_inEnd, m_inCapacity - m_inEnd, stallTimeout, count);
+    m_inEnd += count;
+    co_return received;
+}
+
+QCoro::Task<HttpConnection::Received> HttpConnection::readInto(
+    char* data, qint64 capacity, std::optional<std::chrono::milliseconds> stallTimeout,
+    qint64& count) {
+    count = 0;
     for (;;) {
         if (m_aborted || !m_socket) co_return Received::Closed;
-        const qint64 count = m_socket->read(m_in.get() + m_inEnd, m_inCapacity - m_inEnd);
-        if (count > 0) {
-            m_inEnd += count;
+        const qint64 read = m_socket->read(data, capacity);
+        if (read > 0) {
+            count = read;
             if (stallTimeout) disarmTimer();
             co_return Received::Data;
         }
-        if (count < 0 || m_socket->state() != QAbstractSocket::ConnectedState)
+        if (read < 0 || m_socket->state() != QAbstractSocket::ConnectedState)
             co_return Received::Closed;
         if (m_timedOut) co_return Received::TimedOut;
         if (stallTimeout && !m_timer.isActive()) armTimer(*stallTimeout);
@@ -204,6 +215,10 @@ QCoro::Task<> HttpConnection::run() {
         }
         request.remoteAddress = m_remoteAddress;
         m_bodyOpen = !parser.is_done();
+        m_bodyLeft.reset();
+        if (m_bodyOpen && !parser.chunked() && parser.content_length()) {
+            m_bodyLeft = *parser.content_length();
+        }
         m_bodyFailed = false;
         m_bodyMalformed = false;
         const auto expect = request.headers.value("expect");
@@ -232,8 +247,11 @@ QCoro::Task<> HttpConnection::run() {
             keepAlive = false;
         } else if (m_bodyFailed) {
             keepAlive = false;
-        } else if (!parser.is_done()) {
-            const auto remaining = parser.content_length_remaining();
+        } else if (!bodyComplete()) {
+            std::optional<quint64> remaining = m_bodyLeft;
+            if (!remaining && parser.content_length_remaining()) {
+                remaining = *parser.content_length_remaining();
+            }
             if (keepAlive && !m_continuePending && remaining && *remaining <= kDrainLimit) {
                 drainAfterAnswer = true;
             } else {
@@ -320,13 +338,34 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next() {
     const auto self = shared_from_this();
     if (m_aborted) throw ConnectionError("Connection closed");
     if (m_bodyFailed) throw ConnectionError("Request body unavailable");
-    if (!m_bodyOpen || !m_parser || m_parser->parser.is_done()) co_return std::nullopt;
+    if (!m_bodyOpen || !m_parser || bodyComplete()) co_return std::nullopt;
     if (m_waiter) throw ConnectionError("Request body read twice at once");
     auto& parser = m_parser->parser;
 
     if (m_continuePending) {
         m_continuePending = false;
         if (connected()) m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    if (m_bodyLeft) {
+        // A body framed by content-length is the next bytes as they are: they go from the socket
+        // straight into the chunk, sparing the parser's copy of every byte.
+        const qint64 wanted =
+            static_cast<qint64>(std::min<quint64>(*m_bodyLeft, static_cast<quint64>(m_inCapacity)));
+        QByteArray& chunk = chunkBuffer(wanted);
+        qint64 count = 0;
+        if (m_inEnd > m_inBegin) {  // what arrived together with the header
+            count = std::min<qint64>(m_inEnd - m_inBegin, wanted);
+            std::memcpy(chunk.data(), m_in.get() + m_inBegin, static_cast<std::size_t>(count));
+            m_inBegin += count;
+        } else {
+            const Received received =
+                co_await readInto(chunk.data(), wanted, m_limits.idleTimeout, count);
+            if (received != Received::Data) failBody(received);
+        }
+        *m_bodyLeft -= static_cast<quint64>(count);
+        chunk.resize(count);
+        // A copy that shares the buffer. QCoro moves from a plain lvalue here.
+        co_return QByteArray(chunk);
     }
     for (;;) {
         const qsizetype available = m_inEnd - m_inBegin;
@@ -361,20 +400,26 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next() {
             if (used > 0) continue;
         }
         const Received received = co_await receive(m_limits.idleTimeout);
-        if (received != Received::Data) {
-            m_bodyFailed = true;
-            if (m_aborted) throw ConnectionError("Connection closed");
-            switch (received) {
-                case Received::TimedOut:
-                    throw ConnectionError("Request body timed out");
-                case Received::BufferFull:
-                    m_bodyMalformed = true;
-                    throw ConnectionError("Malformed request body");
-                default:
-                    throw ConnectionError("Connection closed by peer before the body was complete");
-            }
-        }
+        if (received != Received::Data) failBody(received);
     }
+}
+
+void HttpConnection::failBody(Received received) {
+    m_bodyFailed = true;
+    if (m_aborted) throw ConnectionError("Connection closed");
+    switch (received) {
+        case Received::TimedOut:
+            throw ConnectionError("Request body timed out");
+        case Received::BufferFull:
+            m_bodyMalformed = true;
+            throw ConnectionError("Malformed request body");
+        default:
+            throw ConnectionError("Connection closed by peer before the body was complete");
+    }
+}
+
+bool HttpConnection::bodyComplete() const {
+    return m_bodyLeft ? *m_bodyLeft == 0 : m_parser->parser.is_done();
 }
 
 QByteArray& HttpConnection::chunkBuffer(qsizetype size) {
@@ -520,7 +565,7 @@ QCoro::Task<> HttpConnection::closeGracefully() {
     if (!flushed) co_return;
     // The peer may still be sending (an unread body, pipelined requests): end our direction
     // only and drop what arrives until it closes too.
-    halfCloseSocket(*m_socket);
+    halfCloseSocket(m_socket->socketDescriptor());
     armTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kLinger));
     while (connected() && !m_timedOut) {
         // Reading is also what notices the peer's close.

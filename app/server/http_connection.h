@@ -46,7 +46,13 @@ private:
     static QCoro::Task<> serve(std::shared_ptr<HttpConnection> self);
     QCoro::Task<> run();
     QCoro::Task<bool> readHeader(bool firstRequest);
+    // Reads into the input buffer, waiting when nothing has arrived.
     QCoro::Task<Received> receive(std::optional<std::chrono::milliseconds> stallTimeout);
+    QCoro::Task<Received> readInto(char* data, qint64 capacity,
+                                   std::optional<std::chrono::milliseconds> stallTimeout,
+                                   qint64& count);
+    [[noreturn]] void failBody(Received received);
+    bool bodyComplete() const;
     QCoro::Task<bool> writeResponse(const Response& response, bool headRequest, bool keepAlive,
                                     unsigned httpVersion);
     QCoro::Task<bool> streamFile(const Response& response);
@@ -84,10 +90,12 @@ private:
     QByteArray m_overflowChunk;
 
     std::unique_ptr<Parser> m_parser;
-    bool m_bodyOpen = false;         // the current request's body may still be read
-    bool m_bodyFailed = false;       // malformed or broken body: the connection cannot go on
-    bool m_bodyMalformed = false;    // a body that does not parse: the answer becomes 400
-    bool m_continuePending = false;  // "Expect: 100-continue" not answered yet
+    bool m_bodyOpen = false;
+    std::optional<quint64> m_bodyLeft;  // bytes still to come of a content-length body         //
+                                        // the current request's body may still be read
+    bool m_bodyFailed = false;          // malformed or broken body: the connection cannot go on
+    bool m_bodyMalformed = false;       // a body that does not parse: the answer becomes 400
+    bool m_continuePending = false;     // "Expect: 100-continue" not answered yet
 };
 
 }  // namespace beamlet::http

@@ -1,13 +1,10 @@
 #include "server/http_half_close.h"
 
-#include <QTcpSocket>
-
 #include <sys/socket.h>
 
 namespace beamlet::http {
 
-void halfCloseSocket(QTcpSocket& socket) {
-    const qintptr descriptor = socket.socketDescriptor();
+void halfCloseSocket(std::intptr_t descriptor) {
     if (descriptor >= 0) ::shutdown(static_cast<int>(descriptor), SHUT_WR);
 }
 

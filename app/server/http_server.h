@@ -27,6 +27,12 @@ class HttpConnection;
 
 // HTTP/1.1 server on the main event loop: keep-alive, pipelining, chunked request bodies,
 // bodies handed to the handler chunk by chunk, file bodies streamed from an I/O worker.
+//
+// A body the handler leaves unread is read and dropped after the answer when at most 1 MiB of
+// it remains; otherwise the answer carries "connection: close" and the connection ends. A body
+// that stops arriving for idleTimeout fails the handler's next read with ConnectionError. A
+// malformed request is answered 400 (431 for an oversized header, 408 for one that takes longer
+// than headerTimeout) and the connection is closed.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +43,9 @@ public:
     QString errorString() const;
     quint16 serverPort() const;
     bool isListening() const;
-    // Stops listening and drops every open connection at once.
+    // Stops listening and drops every open connection at once. Handlers still running get
+    // ConnectionError from their next body read and their answers are dropped; the same happens
+    // when the server is destroyed.
     void close();
 
 private:

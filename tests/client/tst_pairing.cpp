@@ -163,8 +163,9 @@ private Q_SLOTS:
         QVERIFY(a.state().devices().devices().isEmpty());
         QVERIFY2(log.text().contains(QStringLiteral("Failed to notify connection: ")),
                  qPrintable(log.text()));
-        // Two attempts, the second half a second after a failed first.
-        QVERIFY(clock.elapsed() >= 500);
+        // Two attempts, the second half a second after a failed first (coarse timers may fire
+        // up to 5% early).
+        QVERIFY(clock.elapsed() >= 475);
         if (peerKind != QLatin1String("closed")) QCOMPARE(peer.requests.size(), 2);
 
         // RETRY tries the same peer again.

@@ -78,8 +78,9 @@ private Q_SLOTS:
         writeFile(plain, pattern(3'000'000, 1));
         writeFile(accented, pattern(1000, 2));
         writeFile(empty, {});
+        // The empty file first: it reports no progress of its own.
         a.prompts->files =
-            QList<PickedFile>{pickedFile(plain), pickedFile(accented), pickedFile(empty)};
+            QList<PickedFile>{pickedFile(empty), pickedFile(plain), pickedFile(accented)};
 
         QCoro::waitFor(a.state().sendFile({QStringLiteral("127.0.0.1:%1").arg(b.port())}));
 
@@ -94,8 +95,8 @@ private Q_SLOTS:
         QCOMPARE(a.notifier().shown.last().background, QRgb(0xFF2E7D32));
         const QStringList history = HomeScreen::sharedFiles().entries();
         QVERIFY(history.contains(QStringLiteral("📤 Sent: report 1.pdf|") + plain));
-        QVERIFY(history.contains(QStringLiteral("📤 Sent: Grüße €.txt|") + accented));
-        QVERIFY(history.first().startsWith(QStringLiteral("📤 Sent: empty.bin|")));
+        QVERIFY(history.contains(QStringLiteral("📤 Sent: empty.bin|") + empty));
+        QCOMPARE(history.first(), QStringLiteral("📤 Sent: Grüße €.txt|") + accented);
         QCOMPARE(history.filter(QStringLiteral("📥 Received: ")).size(), 3);
     }
 
@@ -115,8 +116,8 @@ private Q_SLOTS:
 
         QCOMPARE(a.notifier().lastText(),
                  QStringLiteral("✅ Folder \"Docs\" (3 files) sent successfully!"));
-        for (const QString relative : {QStringLiteral("top.txt"), QStringLiteral("img/a b.png"),
-                                       QStringLiteral("img/deep/.hidden")})
+        for (const QString& relative : {QStringLiteral("top.txt"), QStringLiteral("img/a b.png"),
+                                        QStringLiteral("img/deep/.hidden")})
             QCOMPARE(readAll(b.receivedDir() + QStringLiteral("/Docs/") + relative),
                      readAll(root + QLatin1Char('/') + relative));
         QVERIFY(!QFileInfo::exists(b.receivedDir() + QStringLiteral("/Docs/link.txt")));
@@ -136,14 +137,13 @@ private Q_SLOTS:
         first.tag = QStringLiteral("t1");
         second.tag = QStringLiteral("t2");
         QList<PickedFile> files;
-        for (const QString name : {QStringLiteral("one"), QStringLiteral("report 1.pdf"),
-                                   QStringLiteral("ä~(x)*!'.txt")}) {
+        for (const QString& name : {QStringLiteral("one"), QStringLiteral("report 1.pdf"),
+                                    QStringLiteral("ä~(x)*!'.txt")}) {
             writeFile(m_files.filePath(name), name.toUtf8());
             files.append(pickedFile(m_files.filePath(name)));
         }
         a.prompts->files = files;
 
-        // The second target on another loopback address: a bare-host match must not merge them.
         QCoro::waitFor(a.state().sendFile({QStringLiteral("127.0.0.1:%1").arg(first.port()),
                                            QStringLiteral("127.0.0.1:%1").arg(second.port())}));
 
@@ -158,6 +158,24 @@ private Q_SLOTS:
         QCOMPARE(request.body, QByteArray("report 1.pdf"));
         QCOMPARE(a.notifier().lastText(), QStringLiteral("✅ 3 file(s) sent successfully!"));
         QCOMPARE(HomeScreen::sharedFiles().entries().filter(QStringLiteral("📤 Sent: ")).size(), 3);
+    }
+
+    // The connection is kept between uploads; one the peer dropped meanwhile is replaced.
+    void replacesDroppedConnection() {
+        Sender a;
+        StubPeer peer;
+        peer.closeAfterReply = true;
+        QList<PickedFile> files;
+        for (const QString& name :
+             {QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3")}) {
+            writeFile(m_files.filePath(name), name.toUtf8());
+            files.append(pickedFile(m_files.filePath(name)));
+        }
+        a.prompts->files = files;
+        QCoro::waitFor(a.state().sendFile({QStringLiteral("127.0.0.1:%1").arg(peer.port())}));
+        QCOMPARE(a.notifier().lastText(), QStringLiteral("✅ 3 file(s) sent successfully!"));
+        QCOMPARE(peer.requests.size(), 3);
+        QCOMPARE(peer.requests.last().body, QByteArray("p3"));
     }
 
     // A failing target ends everything: the finished upload stays, no history, an error.

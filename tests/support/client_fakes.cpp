@@ -95,6 +95,10 @@ void StubPeer::serve(QTcpSocket* socket) {
                 socket->write("HTTP/1.1 " + QByteArray::number(status) +
                               " Stub\r\nContent-Type: text/plain\r\nContent-Length: " +
                               QByteArray::number(replyBody.size()) + "\r\n\r\n" + replyBody);
+                if (closeAfterReply) {
+                    socket->disconnectFromHost();
+                    return;
+                }
             }
         }
     });

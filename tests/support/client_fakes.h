@@ -54,6 +54,9 @@ public:
     QByteArray replyBody = "OK";
     bool silent = false;
     bool discardBodies = false;
+    // Closes each connection after its answer without saying so, as a peer whose idle
+    // connections time out does.
+    bool closeAfterReply = false;
     QList<StubRequest> requests;
     // Shared by several stubs so a test sees the order across them: "{tag} {x-file-name}".
     std::shared_ptr<QStringList> journal;
