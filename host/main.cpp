@@ -8,6 +8,7 @@
 #include "headless_console.h"
 #include "headless_notifier.h"
 #include "quit_signals.h"
+#include "remote/remote_control.h"
 #include "server/log_line.h"
 #include "terminal_qr.h"
 
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
 
     auto state = std::make_unique<HomeScreenState>(
         AppServices::system(std::make_shared<HeadlessNotifier>()));
+    // Remote commands are carried out for this state's connected devices only.
+    if (auto remote = std::dynamic_pointer_cast<RemoteControl>(state->services().remote))
+        remote->setSenderFilter(knownDeviceFilter(&state->devices()));
     new LinkAnnouncer(state.get());
     new HeadlessConsole(state.get());
     state->start();

@@ -196,7 +196,9 @@ QCoro::Task<PeerReply> PeerHttpClient::exchange(QUrl url, RawHeaders headers,
                                              : PeerRequestError::Kind::Client,
                      QStringLiteral("%1 (%2)").arg(connection.socket->errorString(), where));
             }
-            if (!co_await connection.waitForActivity(m_timeouts.connect)) {
+            // Awaited outside the condition: GCC 12 miscompiles a suspension inside one.
+            const bool active = co_await connection.waitForActivity(m_timeouts.connect);
+            if (!active) {
                 connection.socket->abort();
                 fail(PeerRequestError::Kind::TimedOut,
                      QStringLiteral("Connection timed out (%1)").arg(where));
@@ -241,7 +243,8 @@ QCoro::Task<PeerReply> PeerHttpClient::exchange(QUrl url, RawHeaders headers,
             queued += chunk.size();
             continue;
         }
-        if (!co_await connection.waitForActivity(m_timeouts.send)) {
+        const bool active = co_await connection.waitForActivity(m_timeouts.send);
+        if (!active) {
             socket->abort();
             fail(PeerRequestError::Kind::TimedOut,
                  QStringLiteral("Send timed out (%1)").arg(where));
@@ -269,7 +272,8 @@ QCoro::Task<PeerReply> PeerHttpClient::exchange(QUrl url, RawHeaders headers,
                              .arg(where));
                 break;
             }
-            if (!co_await connection.waitForActivity(m_timeouts.receive)) {
+            const bool active = co_await connection.waitForActivity(m_timeouts.receive);
+            if (!active) {
                 socket->abort();
                 fail(PeerRequestError::Kind::TimedOut,
                      QStringLiteral("Receive timed out (%1)").arg(where));

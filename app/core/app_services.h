@@ -25,7 +25,8 @@ struct AppServices {
     bool openFirewall = true;  // tests switch the firewall command off
 
     // The real system: ports and route-probe target from BEAMLET_HTTP_PORT, BEAMLET_UDP_PORT and
-    // BEAMLET_ROUTE_PROBE (host:port) when set. `notifier` is the caller's.
+    // BEAMLET_ROUTE_PROBE (host:port) when set. `notifier` is the caller's. `remote` is a
+    // RemoteControl that trusts no sender until given a filter (RemoteControl::setSenderFilter).
     static AppServices system(std::shared_ptr<Notifier> notifier);
 };
 

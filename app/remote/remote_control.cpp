@@ -1,5 +1,6 @@
 #include "remote/remote_control.h"
 
+#include "core/device_registry.h"
 #include "remote/datagram_channel.h"
 #include "remote/mouse_controller.h"
 
@@ -7,11 +8,23 @@
 
 namespace beamlet {
 
+SenderFilter knownDeviceFilter(QPointer<DeviceRegistry> devices) {
+    return [devices](const QString& address) { return devices && devices->isKnown(address); };
+}
+
 RemoteControl::RemoteControl(SenderFilter isKnownSender)
-    : m_isKnownSender(std::move(isKnownSender)) {}
+    : m_isKnownSender(std::make_shared<SenderFilter>(std::move(isKnownSender))) {}
 
 RemoteControl::~RemoteControl() {
     delete m_channel.data();
+}
+
+void RemoteControl::setSenderFilter(SenderFilter isKnownSender) {
+    *m_isKnownSender = std::move(isKnownSender);
+}
+
+DatagramChannel* RemoteControl::datagramChannel() const {
+    return m_channel;
 }
 
 void RemoteControl::initBrightness() {
@@ -20,7 +33,10 @@ void RemoteControl::initBrightness() {
 
 void RemoteControl::attachDatagramSocket(QUdpSocket* socket) {
     delete m_channel.data();
-    m_channel = new DatagramChannel(socket, m_isKnownSender);
+    // The channel asks whatever filter is current when each datagram arrives.
+    m_channel = new DatagramChannel(socket, [filter = m_isKnownSender](const QString& address) {
+        return *filter && (*filter)(address);
+    });
 }
 
 }  // namespace beamlet

@@ -5,24 +5,36 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace beamlet {
 
 class DatagramChannel;
+class DeviceRegistry;
+
+// The known-device test over a registry held weakly: once the registry is gone (the home screen
+// closed), no sender is known.
+SenderFilter knownDeviceFilter(QPointer<DeviceRegistry> devices);
 
 // Remote control as the server start sees it: brightness start-up, and the datagram channel on
-// the bound socket, carrying out commands from known senders only.
+// the bound socket, carrying out commands from known senders only. Without a filter no sender
+// is known.
 class RemoteControl : public RemoteControlHooks {
 public:
-    explicit RemoteControl(SenderFilter isKnownSender);
+    explicit RemoteControl(SenderFilter isKnownSender = {});
     ~RemoteControl() override;
+
+    // Replaces the filter, also for a channel already attached: the program creates its remote
+    // control before the state whose device list decides.
+    void setSenderFilter(SenderFilter isKnownSender);
 
     void initBrightness() override;
     void attachDatagramSocket(QUdpSocket* socket) override;
 
-    DatagramChannel* datagramChannel() const { return m_channel; }
+    DatagramChannel* datagramChannel() const;
 
 private:
-    SenderFilter m_isKnownSender;
+    std::shared_ptr<SenderFilter> m_isKnownSender;
     QPointer<DatagramChannel> m_channel;
 };
 

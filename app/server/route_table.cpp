@@ -1,6 +1,8 @@
 #include "server/route_table.h"
 
 #include "core/home_screen_state.h"
+#include "remote/mouse_http_handler.h"
+#include "remote/remote_control.h"
 #include "server/clipboard_handler.h"
 #include "server/connect_handler.h"
 #include "server/download_handler.h"
@@ -11,15 +13,6 @@
 namespace beamlet {
 
 namespace {
-
-// Remote control over HTTP is not built yet. Unknown senders are refused as they will be then;
-// paired ones learn that the feature is missing.
-QCoro::Task<http::Response> mousePlaceholder(QPointer<DeviceRegistry> devices,
-                                             http::Request& request) {
-    if (!devices || !devices->isKnown(request.remoteAddress))
-        co_return http::Response::text(403, QStringLiteral("Forbidden"));
-    co_return http::Response::text(501, QStringLiteral("Remote control not available"));
-}
 
 // Binds a handler to the state. The lambda only forwards: the coroutine takes its own copy of
 // the pointer, so nothing it uses lives in the lambda.
@@ -36,8 +29,7 @@ http::Router buildRouteTable(QPointer<HomeScreenState> state) {
     router.addGet("/download/<filename>", bind(handleDownload, state));
     router.add("POST", "/clipboard", bind(handleClipboard, state));
     QPointer<DeviceRegistry> devices = state ? &state->devices() : nullptr;
-    router.add("POST", "/mouse",
-               [devices](http::Request& request) { return mousePlaceholder(devices, request); });
+    router.add("POST", "/mouse", makeMouseHandler(knownDeviceFilter(devices)));
     router.addGet("/", bind(handleSharePage, state));
     router.add("POST", "/message", bind(handleMessage, state));
     router.add("POST", "/connect", bind(handleConnect, state));

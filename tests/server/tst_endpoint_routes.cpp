@@ -1,11 +1,13 @@
 // The peer server as a client sees it: the start, the route table, pairing, chat messages,
-// clipboard and the remote-control placeholder. A real server on a free port, raw HTTP requests
+// clipboard and remote control. A real server on a free port, raw HTTP requests
 // from loopback addresses (127.0.0.x stand for different devices).
 #include "support/endpoint_server.h"
 
 #include "core/device_identity.h"
 #include "core/home_screen.h"
 #include "history/history_entry.h"
+#include "server/route_table.h"
+#include "support/remote_fakes.h"
 
 #include <QDir>
 #include <QFile>
@@ -434,17 +436,47 @@ private Q_SLOTS:
         QVERIFY(server->fakes.notifier->shown.isEmpty());
     }
 
-    // --- remote control placeholder -------------------------------------------------------
+    // --- remote control -------------------------------------------------------------------
 
-    void mouseRefusesUnknownSenders() {
+    // "/mouse" carries out commands for connected devices only; others change nothing.
+    void mouseObeysConnectedDevicesOnly() {
+        RemoteFixture remote;
         startServer();
-        HttpReply reply = server->request("POST", "/mouse", R"({"action":"click"})");
+        HttpReply reply = server->request("POST", "/mouse", R"({"action":"esc"})");
         QCOMPARE(reply.status, 403);
         QCOMPARE(reply.text(), QStringLiteral("Forbidden"));
+        QVERIFY(remote.input->events().isEmpty());
 
-        server->state().devices().addIfUnknown({"Pixel", "127.0.0.1", "android"});
-        reply = server->request("POST", "/mouse", R"({"action":"click"})");
-        QCOMPARE(reply.status, 501);
+        // Known with a port in the list: the bare sender address matches.
+        server->state().devices().addIfUnknown({"Pixel", "127.0.0.1:9090", "android"});
+        reply = server->request("POST", "/mouse", R"({"action":"esc"})");
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.text(), QStringLiteral("OK"));
+        QCOMPARE(remote.input->takeEvents(), QStringList({"key 27 0", "key 27 2"}));
+
+        // Another loopback address is another device.
+        reply = server->request("POST", "/mouse", R"({"action":"esc"})", {}, "127.0.0.2");
+        QCOMPARE(reply.status, 403);
+        QVERIFY(remote.input->events().isEmpty());
+    }
+
+    // The route table outlives a closed home screen: from then on nobody is known.
+    void mouseRefusesAllOnceStateIsGone() {
+        RemoteFixture remote;
+        TestServices fakes = makeTestServices();
+        auto state = std::make_unique<HomeScreenState>(fakes.services);
+        state->devices().addIfUnknown({"Pixel", "127.0.0.1", "android"});
+        const http::Router router = buildRouteTable(state.get());
+        state.reset();
+
+        // Refused before the body is read, so the request needs none.
+        http::Request request;
+        request.method = "POST";
+        request.target = request.path = "/mouse";
+        request.remoteAddress = QStringLiteral("127.0.0.1");
+        const http::Response response = QCoro::waitFor(router.dispatch(request));
+        QCOMPARE(response.status, 403);
+        QVERIFY(remote.input->events().isEmpty());
     }
 };
 
