@@ -12,9 +12,23 @@ using detail::ControllerState;
 
 namespace {
 
+// A brightness process still running when the program ends is told to finish (the worker ends
+// at the end of its input) and stopped if it does not, so none outlives or warns at exit.
+void endWithApplication(QProcess* process) {
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, process,
+                     [process] {
+                         if (process->state() == QProcess::NotRunning) return;
+                         process->closeWriteChannel();
+                         if (process->waitForFinished(500)) return;
+                         process->kill();
+                         process->waitForFinished(500);
+                     });
+}
+
 // Brightness processes never write anywhere we read, and can never stall on a full pipe.
 QProcess* newQuietProcess() {
     auto* process = new QProcess(QCoreApplication::instance());
+    endWithApplication(process);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     return process;
@@ -64,6 +78,7 @@ void MouseController::initBrightness() {
     startBrightnessWorker();
     auto& s = controllerState();
     auto* query = new QProcess(QCoreApplication::instance());
+    endWithApplication(query);
     query->setStandardErrorFile(QProcess::nullDevice());
     track(query);
     const quint64 generation = s.generation;
