@@ -64,6 +64,23 @@ def slowed(command, delay_us):
             "-e", "inject=write,pwrite64:delay_enter=%d" % delay_us] + command
 
 
+def beamlet_environment(home, http_port, udp_port):
+    """A Beamlet kept in `home`, on the given loopback ports, sending nothing off the machine."""
+    env = dict(os.environ)
+    env.update({
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "BEAMLET_HTTP_PORT": str(http_port),
+        "BEAMLET_UDP_PORT": str(udp_port),
+        # A closed loopback port: the route probe fails at once and sends nothing anywhere.
+        "BEAMLET_ROUTE_PROBE": "127.0.0.1:%d" % free_port(),
+        "QT_QPA_PLATFORM": "offscreen",
+    })
+    return env
+
+
 class Beamlet:
     """A headless Beamlet on free loopback ports with its own home folder."""
 
@@ -71,18 +88,7 @@ class Beamlet:
         self.http_port = free_port()
         self.udp_port = free_port(socket.SOCK_DGRAM)
         os.makedirs(home, exist_ok=True)
-        env = dict(os.environ)
-        env.update({
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "BEAMLET_HTTP_PORT": str(self.http_port),
-            "BEAMLET_UDP_PORT": str(self.udp_port),
-            # A closed loopback port: the route probe fails at once and sends nothing anywhere.
-            "BEAMLET_ROUTE_PROBE": "127.0.0.1:%d" % free_port(),
-            "QT_QPA_PLATFORM": "offscreen",
-        })
+        env = beamlet_environment(home, self.http_port, self.udp_port)
         if loop_probe:
             env["BEAMLET_LOOP_PROBE"] = loop_probe
         command = [exe, "--headless"]

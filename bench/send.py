@@ -25,18 +25,8 @@ class Peer:
         self.http_port = benchlib.free_port()
         os.makedirs(home, exist_ok=True)
         self.home = home
-        env = dict(os.environ)
-        env.update({
-            "HOME": home,
-            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
-            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-            "BEAMLET_HTTP_PORT": str(self.http_port),
-            "BEAMLET_UDP_PORT": str(benchlib.free_port(socket.SOCK_DGRAM)),
-            # A closed loopback port: the route probe fails at once and sends nothing anywhere.
-            "BEAMLET_ROUTE_PROBE": "127.0.0.1:%d" % benchlib.free_port(),
-            "QT_QPA_PLATFORM": "offscreen",
-        })
+        env = benchlib.beamlet_environment(home, self.http_port,
+                                           benchlib.free_port(socket.SOCK_DGRAM))
         self.proc = subprocess.Popen([exe, "--headless"], env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                      bufsize=1)

@@ -1,4 +1,5 @@
 #include "program_runner.h"
+#include "program_environment.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -9,21 +10,6 @@
 #include <csignal>
 
 namespace beamlet::test {
-
-namespace {
-
-// A port nothing listens on right now (the program binds all interfaces, so look there).
-quint16 freeTcpPort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::AnyIPv4, 0) ? probe.serverPort() : 0;
-}
-
-quint16 freeUdpPort() {
-    QUdpSocket probe;
-    return probe.bind(QHostAddress::AnyIPv4, 0) ? probe.localPort() : 0;
-}
-
-}  // namespace
 
 ProgramRunner::ProgramRunner() {
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
@@ -42,29 +28,9 @@ ProgramRunner::~ProgramRunner() {
 bool ProgramRunner::start(int timeoutMs) {
     m_httpPort = freeTcpPort();
     m_udpPort = freeUdpPort();
-    const quint16 closedPort = freeTcpPort();
-    const QString home = m_home.path();
-    for (const char* dir : {".config", ".local/share", ".cache", ".local/state", "runtime"})
-        QDir(home).mkpath(QString::fromLatin1(dir));
-    QFile::setPermissions(home + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    env.remove(QStringLiteral("XDG_DOWNLOAD_DIR"));
-    env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
-    env.insert(QStringLiteral("BEAMLET_HTTP_PORT"), QString::number(m_httpPort));
-    env.insert(QStringLiteral("BEAMLET_UDP_PORT"), QString::number(m_udpPort));
-    env.insert(QStringLiteral("BEAMLET_ROUTE_PROBE"),
-               QStringLiteral("127.0.0.1:%1").arg(closedPort));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    m_process.setProcessEnvironment(env);
-    m_process.setWorkingDirectory(home);
+    m_process.setProcessEnvironment(
+        sandboxedProgramEnvironment(m_home.path(), m_httpPort, m_udpPort));
+    m_process.setWorkingDirectory(m_home.path());
     m_process.start(QStringLiteral(BEAMLET_EXECUTABLE), {});
     if (!m_process.waitForStarted(timeoutMs)) return false;
     return waitForOutput(QStringLiteral("Server running on"), timeoutMs);
