@@ -2,6 +2,7 @@
 #include "core/home_screen.h"
 #include "support/client_fakes.h"
 #include "support/endpoint_server.h"
+#include "support/program_environment.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
@@ -13,12 +14,6 @@ using namespace beamlet::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-quint16 closedPort() {
-    QTcpServer placeholder;
-    placeholder.listen(QHostAddress::LocalHost, 0);
-    return placeholder.serverPort();
-}
 
 // Two real peers, paired A→B, so each lists the other.
 struct PairedPeers {
@@ -50,7 +45,7 @@ private Q_SLOTS:
         auto prompts = std::make_shared<FakePrompts>();
         peers.a.state().setPrompts(prompts);
         prompts->message = QStringLiteral("  hello ünïcode ");
-        const QStringList targets{QStringLiteral("127.0.0.1:%1").arg(closedPort()),
+        const QStringList targets{QStringLiteral("127.0.0.1:%1").arg(freeTcpPort()),
                                   peers.a.state().connectedAddresses().first()};
 
         StdoutCapture log;
@@ -174,7 +169,7 @@ private Q_SLOTS:
         EndpointServer a;
         StubPeer peer;
         a.state().devices().addIfUnknown({QStringLiteral("Gone"),
-                                          QStringLiteral("127.0.0.1:%1").arg(closedPort()),
+                                          QStringLiteral("127.0.0.1:%1").arg(freeTcpPort()),
                                           QStringLiteral("linux")});
         a.state().devices().addIfUnknown({QStringLiteral("Stub"),
                                           QStringLiteral("127.0.0.1:%1").arg(peer.port()),

@@ -2,6 +2,7 @@
 #include "core/device_identity.h"
 #include "support/client_fakes.h"
 #include "support/endpoint_server.h"
+#include "support/program_environment.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -13,12 +14,6 @@ using namespace beamlet::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-quint16 closedPort() {
-    QTcpServer placeholder;
-    placeholder.listen(QHostAddress::LocalHost, 0);
-    return placeholder.serverPort();
-}
 
 // "name|ip|os" per connected device, readable when a comparison fails.
 QStringList devicesOf(HomeScreenState& state) {
@@ -146,7 +141,7 @@ private Q_SLOTS:
         StubPeer peer;
         peer.silent = peerKind == QLatin1String("silent");
         peer.status = 500;
-        const quint16 port = peerKind == QLatin1String("closed") ? closedPort() : peer.port();
+        const quint16 port = peerKind == QLatin1String("closed") ? freeTcpPort() : peer.port();
         if (message.contains(QLatin1String("%1"))) message = message.arg(port);
 
         StdoutCapture log;

@@ -2,6 +2,7 @@
 #include "core/home_screen.h"
 #include "support/client_fakes.h"
 #include "support/endpoint_server.h"
+#include "support/program_environment.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -15,12 +16,6 @@ using namespace beamlet::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-quint16 closedPort() {
-    QTcpServer placeholder;
-    placeholder.listen(QHostAddress::LocalHost, 0);
-    return placeholder.serverPort();
-}
 
 QByteArray readAll(const QString& path) {
     QFile file(path);
@@ -198,7 +193,7 @@ private Q_SLOTS:
         writeFile(two, "2");
         a.prompts->files = QList<PickedFile>{pickedFile(one), pickedFile(two)};
         const quint16 brokenPort =
-            failure == QLatin1String("closed") ? closedPort() : broken.port();
+            failure == QLatin1String("closed") ? freeTcpPort() : broken.port();
 
         QCoro::waitFor(a.state().sendFile({QStringLiteral("127.0.0.1:%1").arg(b.port()),
                                            QStringLiteral("127.0.0.1:%1").arg(brokenPort)}));
