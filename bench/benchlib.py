@@ -146,3 +146,48 @@ def write_random_file(path, size):
             n = min(block, left)
             f.write(os.urandom(n))
             left -= n
+
+
+def udp_socket_stats(port):
+    """(queued bytes, dropped datagrams) summed over the UDP sockets bound to local `port`,
+    from /proc/net/udp and udp6. Drops count datagrams the kernel threw away because the
+    receiving socket's buffer was full."""
+    needle = ":%04X" % port
+    queued = drops = 0
+    found = False
+    for table in ("/proc/net/udp", "/proc/net/udp6"):
+        try:
+            with open(table) as f:
+                lines = f.readlines()[1:]
+        except FileNotFoundError:
+            continue
+        for line in lines:
+            fields = line.split()
+            if fields[1].endswith(needle):
+                found = True
+                queued += int(fields[4].split(":")[1], 16)
+                drops += int(fields[-1])
+    if not found:
+        raise RuntimeError("no UDP socket on port %d" % port)
+    return queued, drops
+
+
+def cpu_seconds(pid):
+    """User plus system CPU time of process `pid` so far (all its threads)."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # fields[0] is the state (stat field 3); utime and stime are stat fields 14 and 15.
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_udp_bound(port, timeout=10.0):
+    """Waits until a UDP socket is bound to local `port` (Beamlet binds it after announcing
+    its HTTP server)."""
+    deadline = time.time() + timeout
+    while True:
+        try:
+            return udp_socket_stats(port)
+        except RuntimeError:
+            if time.time() >= deadline:
+                raise
+            time.sleep(0.01)
