@@ -14,22 +14,12 @@
 using namespace beamlet;
 using beamlet::test::RemoteFixture;
 
-namespace {
+using beamlet::test::chord;
+using beamlet::test::keys;
+using beamlet::test::media;
+using beamlet::test::tap;
 
-QStringList keys(std::initializer_list<std::pair<int, int>> events) {
-    QStringList out;
-    for (const auto& [key, flags] : events) out << QStringLiteral("key %1 %2").arg(key).arg(flags);
-    return out;
-}
-QStringList tap(int key) {
-    return keys({{key, 0}, {key, 2}});
-}
-QStringList media(int key) {
-    return keys({{key, 1}, {key, 3}});
-}
-QStringList chord(int modifier, int key) {
-    return keys({{modifier, 0}, {key, 0}, {key, 2}, {modifier, 2}});
-}
+namespace {
 
 struct Notice {
     QByteArray payload;

@@ -2,6 +2,7 @@
 
 #include "remote/mouse_controller.h"
 #include "remote/recording_input_backend.h"
+#include "support/remote_fakes.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -15,22 +16,9 @@ using namespace beamlet;
 using Op = std::function<void()>;
 Q_DECLARE_METATYPE(Op)
 
-namespace {
-
-QStringList keys(std::initializer_list<std::pair<int, int>> events) {
-    QStringList out;
-    for (const auto& [key, flags] : events) out << QStringLiteral("key %1 %2").arg(key).arg(flags);
-    return out;
-}
-
-QStringList tap(int key) {
-    return keys({{key, 0}, {key, 2}});
-}
-QStringList media(int key) {
-    return keys({{key, 1}, {key, 3}});
-}
-
-}  // namespace
+using beamlet::test::keys;
+using beamlet::test::media;
+using beamlet::test::tap;
 
 class MouseControllerTest : public QObject {
     Q_OBJECT

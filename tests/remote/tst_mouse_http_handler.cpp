@@ -10,6 +10,11 @@
 using namespace beamlet;
 using beamlet::test::RemoteFixture;
 
+using beamlet::test::chord;
+using beamlet::test::keys;
+using beamlet::test::media;
+using beamlet::test::tap;
+
 namespace {
 
 class OneChunkBody : public http::BodySource {
@@ -25,21 +30,6 @@ private:
     QByteArray m_body;
     bool m_done = false;
 };
-
-QStringList keys(std::initializer_list<std::pair<int, int>> events) {
-    QStringList out;
-    for (const auto& [key, flags] : events) out << QStringLiteral("key %1 %2").arg(key).arg(flags);
-    return out;
-}
-QStringList tap(int key) {
-    return keys({{key, 0}, {key, 2}});
-}
-QStringList media(int key) {
-    return keys({{key, 1}, {key, 3}});
-}
-QStringList chord(int modifier, int key) {
-    return keys({{modifier, 0}, {key, 0}, {key, 2}, {modifier, 2}});
-}
 
 }  // namespace
 

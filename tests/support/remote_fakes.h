@@ -3,7 +3,11 @@
 #include "remote/recording_input_backend.h"
 #include "remote/text_input_probe.h"
 
+#include <QStringList>
+
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace beamlet::test {
 
@@ -28,5 +32,12 @@ struct RemoteFixture {
 
     RemoteFixture();
 };
+
+// The recording backend's lines for key events: (virtual key, key flags) pairs, a tap (down and
+// up), a media key (extended down and up) and a chord (modifier held around a tap).
+QStringList keys(std::initializer_list<std::pair<int, int>> events);
+QStringList tap(int key);
+QStringList media(int key);
+QStringList chord(int modifier, int key);
 
 }  // namespace beamlet::test
