@@ -8,9 +8,11 @@
 #include "headless_console.h"
 #include "headless_notifier.h"
 #include "quit_signals.h"
+#include "remote/mouse_helper_channel.h"
 #include "remote/remote_control.h"
 #include "server/log_line.h"
 #include "terminal_qr.h"
+#include "text_input_export.h"
 
 #include <QGuiApplication>
 
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, &QCoreApplication::quit);
+
+    // Remote control asks the desktop's text-field state here too, on this thread.
+    installMouseHelperChannel(&app, [] { return IsTextInputActiveNative(); });
 
     auto state = std::make_unique<HomeScreenState>(
         AppServices::system(std::make_shared<HeadlessNotifier>()));

@@ -1,10 +1,13 @@
 #include "remote/platform_input.h"
 
+#include "remote/desktop_text_input_probe.h"
 #include "remote/recording_input_backend.h"
 
 #include <QtGlobal>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "remote/input_backend_win.h"
+#else
 #include "remote/input_backend_x11.h"
 #endif
 
@@ -12,13 +15,7 @@ namespace beamlet {
 
 namespace {
 
-class NoTextInputProbe : public TextInputProbe {
-public:
-    bool isTextInputActive() override { return false; }
-    QCoro::Task<bool> askHost() override { co_return false; }
-};
-
-std::shared_ptr<InputBackend> unavailable(const char* why) {
+[[maybe_unused]] std::shared_ptr<InputBackend> unavailable(const char* why) {
     qWarning("Remote input is unavailable: %s", why);
     return std::make_shared<RecordingInputBackend>();
 }
@@ -27,7 +24,7 @@ std::shared_ptr<InputBackend> unavailable(const char* why) {
 
 std::shared_ptr<InputBackend> createPlatformInputBackend() {
 #ifdef Q_OS_WIN
-    return unavailable("no Windows input backend in this build");
+    return createUser32InputBackend();
 #else
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return unavailable("DISPLAY is not set");
     if (auto x11 = createX11InputBackend()) return x11;
@@ -36,7 +33,7 @@ std::shared_ptr<InputBackend> createPlatformInputBackend() {
 }
 
 std::shared_ptr<TextInputProbe> createPlatformTextInputProbe() {
-    return std::make_shared<NoTextInputProbe>();
+    return std::make_shared<DesktopTextInputProbe>();
 }
 
 }  // namespace beamlet

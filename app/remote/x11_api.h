@@ -53,6 +53,7 @@ namespace beamlet::x11 {
     X(Xtst, XTestFakeRelativeMotionEvent) \
     X(Xfixes, XFixesQueryExtension)       \
     X(Xfixes, XFixesGetCursorImage)       \
+    X(Xfixes, XFixesSetCursorName)        \
     X(Xext, DPMSQueryExtension)           \
     X(Xext, DPMSCapable)                  \
     X(Xext, DPMSEnable)                   \

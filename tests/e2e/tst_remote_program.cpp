@@ -4,8 +4,11 @@
 // whether a command reached the input side.
 #include "support/endpoint_client.h"
 #include "support/program_runner.h"
+#include "support/x11_desk.h"
+#include "support/xvfb_server.h"
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -57,6 +60,58 @@ private Q_SLOTS:
 
         QVERIFY2(program.terminate(), qPrintable(program.output() + program.errors()));
         QVERIFY2(!program.output().contains(QStringLiteral("Error")), qPrintable(program.output()));
+    }
+
+    // On an X display the program moves the real pointer, and a tap that lands on a text field
+    // tells the phone to show its keyboard, at once and again a moment later.
+    void drivesTheDisplay() {
+        XvfbServer server;
+        if (!server.start()) QSKIP("Xvfb is not available");
+        X11Desk desk;
+        if (!desk.open(server.display().toLocal8Bit())) QSKIP("no X11 client libraries");
+        qputenv("DISPLAY", server.display().toLocal8Bit());
+        ProgramRunner program;
+        const bool started = program.start();
+        qunsetenv("DISPLAY");
+        QVERIFY2(started, qPrintable(program.output() + program.errors()));
+        QCOMPARE(httpRequest(program.httpPort(), "POST", "/connect", R"({"name":"Remote"})").status,
+                 200);
+
+        QUdpSocket phone;
+        QVERIFY(phone.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        const auto send = [&](const QByteArray& datagram) {
+            return phone.writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost),
+                                       program.udpPort()) == datagram.size();
+        };
+
+        const auto viewer = desk.addWindow({0, 0, 300, 300}, "eog", "Eog");
+        desk.addWindow({400, 0, 300, 300}, "page", "Firefox", true);
+        desk.focus(viewer);
+        desk.movePointer(100, 100);
+        QVERIFY(send("M,20,10"));
+        QTRY_VERIFY(desk.pointer().x() > 100 && desk.pointer().y() > 100);
+
+        QVERIFY(send("CL"));
+        QTest::qWait(300);
+        QVERIFY(!phone.hasPendingDatagrams());
+
+        desk.movePointer(500, 100);
+        QVERIFY(send("CL"));
+        QStringList notices;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            [&] {
+                while (phone.hasPendingDatagrams())
+                    notices << QString::fromUtf8(phone.receiveDatagram().data());
+                return notices.size();
+            }(),
+            2, 3000);
+        QCOMPARE(notices, QStringList({"KEYBOARD_SHOW", "KEYBOARD_SHOW"}));
+
+        const HttpReply reply =
+            httpRequest(program.httpPort(), "POST", "/mouse", R"({"action":"click"})");
+        QCOMPARE(reply.body, QByteArray(R"({"status":"OK","text_input":true})"));
+        QVERIFY2(program.terminate(), qPrintable(program.output() + program.errors()));
+        QVERIFY2(!program.output().contains(kInputUsed), qPrintable(program.output()));
     }
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QRect>
+
+#include <vector>
+
+// Opaque X types, so that users need not include Xlib (its macros clash with Qt's names).
+using XWindowId = unsigned long;
+struct _XDisplay;
+
+namespace beamlet::x11 {
+struct Api;
+}
+
+namespace beamlet::test {
+
+// A test's own view of an X display: it puts up plain windows with chosen class names and
+// pointer shapes, gives them the focus and moves the pointer, as a desktop would.
+class X11Desk {
+public:
+    X11Desk() = default;
+    ~X11Desk();
+    X11Desk(const X11Desk&) = delete;
+    X11Desk& operator=(const X11Desk&) = delete;
+
+    // Connects to the display; false when the X libraries or the display are missing.
+    bool open(const QByteArray& display);
+
+    // A mapped window at `area` of the root (or of `parent`), with the class hint
+    // (instance, class) unless both are empty, and the text I-beam pointer when asked.
+    XWindowId addWindow(const QRect& area, const char* instance, const char* windowClass,
+                        bool ibeamPointer = false, XWindowId parent = 0);
+    void focus(XWindowId window);
+    // Focus back to the root window, as when nothing has it.
+    void focusNothing();
+    void movePointer(int x, int y);
+    QPoint pointer();
+    // Destroys every window added so far.
+    void clear();
+
+private:
+    const x11::Api* x = nullptr;
+    _XDisplay* m_display = nullptr;
+    std::vector<XWindowId> m_windows;
+};
+
+}  // namespace beamlet::test
