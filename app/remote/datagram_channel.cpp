@@ -3,11 +3,11 @@
 #include "remote/mouse_controller.h"
 
 #include <QHash>
-#include <QNetworkDatagram>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QUdpSocket>
+#include <QVarLengthArray>
 
 #include <QCoro/QCoroTask>
 
@@ -18,21 +18,21 @@ namespace beamlet {
 
 using MC = MouseController;
 
-DatagramCommand splitDatagram(const QString& text) {
-    const qsizetype comma = text.indexOf(QLatin1Char(','));
+DatagramCommand splitDatagram(QStringView text) {
+    const qsizetype comma = text.indexOf(u',');
     if (comma < 0) return {text, {}};
     return {text.left(comma), text.mid(comma + 1)};
 }
 
-double readDecimal(const QString& text) {
+double readDecimal(QStringView text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     return ok ? value : 0.0;
 }
 
-std::optional<int> readInteger(const QString& text) {
+std::optional<int> readInteger(QStringView text) {
     static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString trimmed = text.trimmed();
+    const QStringView trimmed = text.trimmed();
     if (!integer.match(trimmed).hasMatch()) return std::nullopt;
     bool ok = false;
     const qlonglong value = trimmed.toLongLong(&ok);
@@ -44,85 +44,88 @@ std::optional<int> readInteger(const QString& text) {
 namespace {
 
 struct Context {
-    const QString& argument;
+    QStringView argument;
     DatagramChannel& channel;
-    const QHostAddress& sender;
-    quint16 port;
+    const DatagramPeer& sender;
 };
 
 using Action = void (*)(const Context&);
 
-// Name to action. Names are exact: case matters and nothing is trimmed.
-const QHash<QString, Action>& commandTable() {
-    static const QHash<QString, Action> table = [] {
-        QHash<QString, Action> t;
-        const auto add = [&t](std::initializer_list<const char*> names, Action action) {
-            for (const char* name : names) t.insert(QString::fromLatin1(name), action);
+// Name to action. Names are exact: case matters and nothing is trimmed. The keys view string
+// literals, so a lookup needs no QString.
+const QHash<QStringView, Action>& commandTable() {
+    static const QHash<QStringView, Action> table = [] {
+        QHash<QStringView, Action> t;
+        const auto add = [&t](std::initializer_list<const char16_t*> names, Action action) {
+            for (const char16_t* name : names) t.insert(QStringView(name), action);
         };
-        add({"M"}, [](const Context& c) {
+        add({u"M"}, [](const Context& c) {
             // A pointer motion commits any window or tab switch in progress.
             MC::releaseHoldKeys();
-            const QStringList pieces = c.argument.split(QLatin1Char(','));
-            if (pieces.size() < 2) return;
-            MC::moveBy(readDecimal(pieces[0]), readDecimal(pieces[1]));
+            // The first two comma-separated pieces; any further ones are ignored.
+            const qsizetype comma = c.argument.indexOf(u',');
+            if (comma < 0) return;
+            const QStringView rest = c.argument.mid(comma + 1);
+            MC::moveBy(readDecimal(c.argument.left(comma)),
+                       readDecimal(rest.left(rest.indexOf(u','))));
         });
-        add({"S"}, [](const Context& c) { MC::scroll(readDecimal(c.argument)); });
-        add({"Z"}, [](const Context& c) { MC::zoom(readDecimal(c.argument)); });
-        add({"Z_END"}, [](const Context&) { MC::endZoom(); });
-        add({"HS"}, [](const Context& c) { MC::scrollHorizontal(readDecimal(c.argument)); });
-        add({"K"}, [](const Context& c) { MC::typeChar(c.argument); });
-        add({"MIN"}, [](const Context&) { MC::minimizeAll(); });
-        add({"TASKVIEW"}, [](const Context&) { MC::taskView(); });
-        add({"ALT_TAB"}, [](const Context&) { MC::altTab(false); });
-        add({"ALT_TAB_PREV"}, [](const Context&) { MC::altTab(true); });
-        add({"CTRL_TAB"}, [](const Context&) { MC::ctrlTab(false); });
-        add({"CTRL_TAB_PREV"}, [](const Context&) { MC::ctrlTab(true); });
-        add({"RELEASE_KEYS"}, [](const Context&) { MC::releaseHoldKeys(); });
-        add({"DESKTOP_LEFT"}, [](const Context&) { MC::desktopLeft(); });
-        add({"DESKTOP_RIGHT"}, [](const Context&) { MC::desktopRight(); });
-        add({"LDOWN"}, [](const Context&) { MC::leftDown(); });
-        add({"LUP"}, [](const Context& c) {
+        add({u"S"}, [](const Context& c) { MC::scroll(readDecimal(c.argument)); });
+        add({u"Z"}, [](const Context& c) { MC::zoom(readDecimal(c.argument)); });
+        add({u"Z_END"}, [](const Context&) { MC::endZoom(); });
+        add({u"HS"}, [](const Context& c) { MC::scrollHorizontal(readDecimal(c.argument)); });
+        add({u"K"}, [](const Context& c) { MC::typeChar(c.argument.toString()); });
+        add({u"MIN"}, [](const Context&) { MC::minimizeAll(); });
+        add({u"TASKVIEW"}, [](const Context&) { MC::taskView(); });
+        add({u"ALT_TAB"}, [](const Context&) { MC::altTab(false); });
+        add({u"ALT_TAB_PREV"}, [](const Context&) { MC::altTab(true); });
+        add({u"CTRL_TAB"}, [](const Context&) { MC::ctrlTab(false); });
+        add({u"CTRL_TAB_PREV"}, [](const Context&) { MC::ctrlTab(true); });
+        add({u"RELEASE_KEYS"}, [](const Context&) { MC::releaseHoldKeys(); });
+        add({u"DESKTOP_LEFT"}, [](const Context&) { MC::desktopLeft(); });
+        add({u"DESKTOP_RIGHT"}, [](const Context&) { MC::desktopRight(); });
+        add({u"LDOWN"}, [](const Context&) { MC::leftDown(); });
+        add({u"LUP"}, [](const Context& c) {
             MC::leftUp();
-            c.channel.checkAndNotifyTextInput(c.sender, c.port);
+            c.channel.checkAndNotifyTextInput(c.sender);
         });
-        add({"RDOWN"}, [](const Context&) { MC::rightDown(); });
-        add({"RUP"}, [](const Context&) { MC::rightUp(); });
-        add({"MEDIA_PLAY"}, [](const Context&) { MC::mediaPlayPause(); });
-        add({"VOL_UP"}, [](const Context&) { MC::volumeUp(); });
-        add({"VOL_DOWN"}, [](const Context&) { MC::volumeDown(); });
-        add({"MUTE"}, [](const Context&) { MC::mute(); });
-        add({"VOLUME_SET"}, [](const Context& c) {
+        add({u"RDOWN"}, [](const Context&) { MC::rightDown(); });
+        add({u"RUP"}, [](const Context&) { MC::rightUp(); });
+        add({u"MEDIA_PLAY"}, [](const Context&) { MC::mediaPlayPause(); });
+        add({u"VOL_UP"}, [](const Context&) { MC::volumeUp(); });
+        add({u"VOL_DOWN"}, [](const Context&) { MC::volumeDown(); });
+        add({u"MUTE"}, [](const Context&) { MC::mute(); });
+        add({u"VOLUME_SET"}, [](const Context& c) {
             if (const auto level = readInteger(c.argument)) MC::setVolume(*level);
         });
-        add({"NEXT", "SKIP_FORWARD", "ARROW_RIGHT", "KEY_RIGHT", "RIGHT"},
+        add({u"NEXT", u"SKIP_FORWARD", u"ARROW_RIGHT", u"KEY_RIGHT", u"RIGHT"},
             [](const Context&) { MC::nextSlide(); });
-        add({"PREV", "SKIP_BACKWARD", "ARROW_LEFT", "KEY_LEFT", "LEFT"},
+        add({u"PREV", u"SKIP_BACKWARD", u"ARROW_LEFT", u"KEY_LEFT", u"LEFT"},
             [](const Context&) { MC::prevSlide(); });
-        add({"MEDIA_NEXT"}, [](const Context&) { MC::mediaNextTrack(); });
-        add({"MEDIA_PREV"}, [](const Context&) { MC::mediaPrevTrack(); });
-        add({"ARROW_UP", "KEY_UP", "UP"}, [](const Context&) { MC::arrowUp(); });
-        add({"ARROW_DOWN", "KEY_DOWN", "DOWN"}, [](const Context&) { MC::arrowDown(); });
-        add({"F5"}, [](const Context&) { MC::f5(); });
-        add({"F11"}, [](const Context&) { MC::f11(); });
-        add({"ESC"}, [](const Context&) { MC::escape(); });
-        add({"ALT_F4", "CLOSE"}, [](const Context&) { MC::altF4(); });
-        add({"CL"}, [](const Context& c) {
+        add({u"MEDIA_NEXT"}, [](const Context&) { MC::mediaNextTrack(); });
+        add({u"MEDIA_PREV"}, [](const Context&) { MC::mediaPrevTrack(); });
+        add({u"ARROW_UP", u"KEY_UP", u"UP"}, [](const Context&) { MC::arrowUp(); });
+        add({u"ARROW_DOWN", u"KEY_DOWN", u"DOWN"}, [](const Context&) { MC::arrowDown(); });
+        add({u"F5"}, [](const Context&) { MC::f5(); });
+        add({u"F11"}, [](const Context&) { MC::f11(); });
+        add({u"ESC"}, [](const Context&) { MC::escape(); });
+        add({u"ALT_F4", u"CLOSE"}, [](const Context&) { MC::altF4(); });
+        add({u"CL"}, [](const Context& c) {
             MC::click();
-            c.channel.checkAndNotifyTextInput(c.sender, c.port);
+            c.channel.checkAndNotifyTextInput(c.sender);
         });
-        add({"CR"}, [](const Context&) { MC::rightClick(); });
-        add({"SCREEN_TOGGLE"}, [](const Context&) { MC::toggleScreenSleep(); });
-        add({"SCREEN_OFF"}, [](const Context&) { MC::turnScreenOff(); });
-        add({"SCREEN_ON"}, [](const Context&) { MC::turnScreenOn(); });
-        add({"BRIGHTNESS_SET"}, [](const Context& c) {
+        add({u"CR"}, [](const Context&) { MC::rightClick(); });
+        add({u"SCREEN_TOGGLE"}, [](const Context&) { MC::toggleScreenSleep(); });
+        add({u"SCREEN_OFF"}, [](const Context&) { MC::turnScreenOff(); });
+        add({u"SCREEN_ON"}, [](const Context&) { MC::turnScreenOn(); });
+        add({u"BRIGHTNESS_SET"}, [](const Context& c) {
             if (const auto level = readInteger(c.argument)) MC::setBrightness(*level);
         });
-        add({"BRIGHTNESS_UP"}, [](const Context&) { MC::brightnessUp(); });
-        add({"BRIGHTNESS_DOWN"}, [](const Context&) { MC::brightnessDown(); });
-        add({"PRINT", "print"}, [](const Context&) { MC::printDoc(); });
-        add({"CTRL_C", "COPY"}, [](const Context&) { MC::copy(); });
-        add({"CTRL_V", "PASTE"}, [](const Context&) { MC::paste(); });
-        add({"CTRL_A", "SELECT_ALL"}, [](const Context&) { MC::selectAll(); });
+        add({u"BRIGHTNESS_UP"}, [](const Context&) { MC::brightnessUp(); });
+        add({u"BRIGHTNESS_DOWN"}, [](const Context&) { MC::brightnessDown(); });
+        add({u"PRINT", u"print"}, [](const Context&) { MC::printDoc(); });
+        add({u"CTRL_C", u"COPY"}, [](const Context&) { MC::copy(); });
+        add({u"CTRL_V", u"PASTE"}, [](const Context&) { MC::paste(); });
+        add({u"CTRL_A", u"SELECT_ALL"}, [](const Context&) { MC::selectAll(); });
         return t;
     }();
     return table;
@@ -130,35 +133,43 @@ const QHash<QString, Action>& commandTable() {
 
 }  // namespace
 
-DatagramChannel::DatagramChannel(QUdpSocket* socket, SenderFilter isKnownSender, QObject* parent)
-    : QObject(parent), m_socket(socket), m_isKnownSender(std::move(isKnownSender)) {
-    m_socket->setParent(this);
-    connect(m_socket, &QUdpSocket::readyRead, this, &DatagramChannel::readPending);
-}
-
-void DatagramChannel::readPending() {
-    while (m_socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        if (datagram.isValid())
-            handle(datagram.data(), datagram.senderAddress(), quint16(datagram.senderPort()));
+DatagramChannel::DatagramChannel(std::unique_ptr<DatagramSocket> socket, SenderFilter isKnownSender,
+                                 QObject* parent)
+    : QObject(parent), m_socket(std::move(socket)), m_isKnownSender(std::move(isKnownSender)) {
+    if (!m_socket) return;
+    m_socket->setReceiver([this](QByteArrayView payload, const DatagramPeer& sender) {
+        handle(payload, sender);
         Q_EMIT datagramHandled();
-    }
+    });
 }
 
-void DatagramChannel::handle(const QByteArray& payload, const QHostAddress& sender, quint16 port) {
+DatagramChannel::~DatagramChannel() = default;
+
+const QString& DatagramChannel::addressText(const DatagramPeer& sender) {
+    if (!m_textPeer || !m_textPeer->sameAddress(sender)) {
+        m_text = senderAddressText(sender.hostAddress());
+        m_textPeer = sender;
+    }
+    return m_text;
+}
+
+void DatagramChannel::handle(QByteArrayView payload, const DatagramPeer& sender) {
     if (payload.isEmpty()) return;
-    if (!m_isKnownSender || !m_isKnownSender(senderAddressText(sender))) return;
+    // The filter is asked every time: the list of known devices may have changed since.
+    if (!m_isKnownSender || !m_isKnownSender(addressText(sender))) return;
+    // Decoded onto the stack: a pointer motion should not cost an allocation.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(payload);
+    QVarLengthArray<QChar, 256> buffer(decoder.requiredSpace(payload.size()));
+    const QChar* end = decoder.appendToBuffer(buffer.data(), payload);
     if (decoder.hasError()) {
         qWarning("Unhandled error in datagram handler: payload is not UTF-8");
         return;
     }
-    const DatagramCommand command = splitDatagram(text);
+    const DatagramCommand command = splitDatagram(QStringView(buffer.data(), end));
     const Action action = commandTable().value(command.name);
     if (!action) return;
     try {
-        action(Context{command.argument, *this, sender, port});
+        action(Context{command.argument, *this, sender});
     } catch (const std::exception& e) {
         qWarning("Unhandled error in datagram handler: %s", e.what());
     } catch (...) {
@@ -166,26 +177,24 @@ void DatagramChannel::handle(const QByteArray& payload, const QHostAddress& send
     }
 }
 
-void DatagramChannel::checkAndNotifyTextInput(const QHostAddress& address, quint16 port) {
-    if (MC::isTextInputActive()) notify(address, port);
-    QTimer::singleShot(kSecondLookMs, this,
-                       [this, address, port] { secondLook(this, address, port); });
+void DatagramChannel::checkAndNotifyTextInput(const DatagramPeer& sender) {
+    if (MC::isTextInputActive()) notify(sender);
+    QTimer::singleShot(kSecondLookMs, this, [this, sender] { secondLook(this, sender); });
 }
 
 // The delayed look also asks the host program, which may see a focus change the first look
 // could not. Not awaited by anyone, so it catches everything itself.
-QCoro::Task<> DatagramChannel::secondLook(QPointer<DatagramChannel> channel, QHostAddress address,
-                                          quint16 port) {
+QCoro::Task<> DatagramChannel::secondLook(QPointer<DatagramChannel> channel, DatagramPeer sender) {
     try {
         const bool active = co_await MC::isTextInputActiveAsync();
-        if (active && channel) channel->notify(address, port);
+        if (active && channel) channel->notify(sender);
     } catch (...) {
     }
 }
 
-void DatagramChannel::notify(const QHostAddress& address, quint16 port) {
+void DatagramChannel::notify(const DatagramPeer& to) {
     // A failed send is not the sender's problem: it just gets no keyboard.
-    m_socket->writeDatagram(QByteArray(kKeyboardShow), address, port);
+    m_socket->send(QByteArrayView(kKeyboardShow), to);
 }
 
 }  // namespace beamlet

@@ -1,31 +1,31 @@
 #pragma once
 
+#include "remote/datagram_socket.h"
 #include "remote/sender_filter.h"
 
 #include <QCoro/QCoroTask>
-#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringView>
 
+#include <memory>
 #include <optional>
-
-class QUdpSocket;
 
 namespace beamlet {
 
 // One datagram's command name (the text before the first comma, or all of it) and argument
-// (the text after the first comma, or empty). Nothing is trimmed.
+// (the text after the first comma, or empty). Nothing is trimmed. Both view `text`.
 struct DatagramCommand {
-    QString name;
-    QString argument;
+    QStringView name;
+    QStringView argument;
 };
-DatagramCommand splitDatagram(const QString& text);
+DatagramCommand splitDatagram(QStringView text);
 
 // A decimal argument: white space around it is allowed; anything that is not a number reads 0.
-double readDecimal(const QString& text);
+double readDecimal(QStringView text);
 // An integer argument: an optional sign and digits, white space around allowed.
-std::optional<int> readInteger(const QString& text);
+std::optional<int> readInteger(QStringView text);
 
 // The remote's datagram channel: every datagram from a known sender is one command for the
 // MouseController; datagrams from other senders are dropped unanswered. After a tap the sender is
@@ -37,24 +37,28 @@ public:
     static constexpr const char* kKeyboardShow = "KEYBOARD_SHOW";
 
     // Takes ownership of the bound socket; it both receives and sends the notices.
-    DatagramChannel(QUdpSocket* socket, SenderFilter isKnownSender, QObject* parent = nullptr);
+    DatagramChannel(std::unique_ptr<DatagramSocket> socket, SenderFilter isKnownSender,
+                    QObject* parent = nullptr);
+    ~DatagramChannel() override;
 
     // Sends "KEYBOARD_SHOW" to the sender now if a text field has focus, and looks again later.
-    void checkAndNotifyTextInput(const QHostAddress& address, quint16 port);
+    void checkAndNotifyTextInput(const DatagramPeer& sender);
 
 Q_SIGNALS:
     // One datagram was taken and dealt with (carried out, ignored or dropped).
     void datagramHandled();
 
 private:
-    void readPending();
-    void handle(const QByteArray& payload, const QHostAddress& sender, quint16 port);
-    void notify(const QHostAddress& address, quint16 port);
-    static QCoro::Task<> secondLook(QPointer<DatagramChannel> channel, QHostAddress address,
-                                    quint16 port);
+    void handle(QByteArrayView payload, const DatagramPeer& sender);
+    const QString& addressText(const DatagramPeer& sender);
+    void notify(const DatagramPeer& to);
+    static QCoro::Task<> secondLook(QPointer<DatagramChannel> channel, DatagramPeer sender);
 
-    QUdpSocket* m_socket;
+    std::unique_ptr<DatagramSocket> m_socket;
     SenderFilter m_isKnownSender;
+    // The filter's text for the latest sender: one phone sends many datagrams in a row.
+    std::optional<DatagramPeer> m_textPeer;
+    QString m_text;
 };
 
 }  // namespace beamlet

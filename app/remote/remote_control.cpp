@@ -2,6 +2,7 @@
 
 #include "core/device_registry.h"
 #include "remote/datagram_channel.h"
+#include "remote/datagram_socket.h"
 #include "remote/mouse_controller.h"
 
 #include <QUdpSocket>
@@ -33,10 +34,13 @@ void RemoteControl::initBrightness() {
 
 void RemoteControl::attachDatagramSocket(QUdpSocket* socket) {
     delete m_channel.data();
+    std::unique_ptr<DatagramSocket> adopted = DatagramSocket::adopt(socket);
+    if (!adopted) return;  // remote control stays off; adopt() said why
     // The channel asks whatever filter is current when each datagram arrives.
-    m_channel = new DatagramChannel(socket, [filter = m_isKnownSender](const QString& address) {
-        return *filter && (*filter)(address);
-    });
+    m_channel =
+        new DatagramChannel(std::move(adopted), [filter = m_isKnownSender](const QString& address) {
+            return *filter && (*filter)(address);
+        });
 }
 
 }  // namespace beamlet

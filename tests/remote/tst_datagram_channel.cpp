@@ -1,5 +1,5 @@
-// The datagram channel over a real loopback socket: grammar, command table, notices, and the
-// known-sender restriction.
+// The datagram channel over a real loopback socket: grammar, command table, notices, the
+// known-sender restriction, and datagrams read in batches.
 
 #include "remote/datagram_channel.h"
 #include "remote/mouse_controller.h"
@@ -41,14 +41,50 @@ private:
     QStringList m_known;
     QStringList m_asked;
 
+    // A channel on a fresh socket bound to `address`, the filter knowing only `known`.
+    void startChannel(const QHostAddress& address, const QString& known) {
+        m_handled.reset();
+        delete m_channel;
+        m_known = {known};
+        m_asked.clear();
+        auto* server = new QUdpSocket;
+        QVERIFY(server->bind(address, 0));
+        m_serverPort = server->localPort();
+        m_channel =
+            new DatagramChannel(DatagramSocket::adopt(server), [this](const QString& address) {
+                m_asked << address;
+                return m_known.contains(address);
+            });
+        m_handled = std::make_unique<QSignalSpy>(m_channel, &DatagramChannel::datagramHandled);
+    }
+
     // Sends the datagrams one by one, each handled before the next goes.
-    void send(const QList<QByteArray>& payloads) {
+    void send(const QList<QByteArray>& payloads, QUdpSocket* from = nullptr,
+              const QHostAddress& to = QHostAddress::LocalHost) {
+        if (!from) from = m_client.get();
         for (const QByteArray& payload : payloads) {
             const auto before = m_handled->count();
-            QCOMPARE(m_client->writeDatagram(payload, QHostAddress::LocalHost, m_serverPort),
-                     payload.size());
+            QCOMPARE(from->writeDatagram(payload, to, m_serverPort), payload.size());
             QTRY_COMPARE(m_handled->count(), before + 1);
         }
+    }
+
+    // Queues the datagrams before the channel reads any: they arrive as one burst.
+    void sendBurst(const QList<QByteArray>& payloads) {
+        for (const QByteArray& payload : payloads)
+            QCOMPARE(m_client->writeDatagram(payload, QHostAddress::LocalHost, m_serverPort),
+                     payload.size());
+    }
+
+    // "K,a", "K,b", ... cycling through the alphabet, and the taps they type.
+    static std::pair<QList<QByteArray>, QStringList> letters(int count) {
+        QList<QByteArray> datagrams;
+        QStringList taps;
+        for (int i = 0; i < count; ++i) {
+            datagrams << "K," + QByteArray(1, char('a' + i % 26));
+            taps << tap('A' + i % 26);
+        }
+        return {datagrams, taps};
     }
 
     // Everything the client receives within the time given, with arrival times from `clock`.
@@ -67,16 +103,7 @@ private:
 private Q_SLOTS:
     void init() {
         m_fx = std::make_unique<RemoteFixture>();
-        m_known = {QStringLiteral("127.0.0.1")};
-        m_asked.clear();
-        auto* server = new QUdpSocket;
-        QVERIFY(server->bind(QHostAddress::LocalHost, 0));
-        m_serverPort = server->localPort();
-        m_channel = new DatagramChannel(server, [this](const QString& address) {
-            m_asked << address;
-            return m_known.contains(address);
-        });
-        m_handled = std::make_unique<QSignalSpy>(m_channel, &DatagramChannel::datagramHandled);
+        startChannel(QHostAddress::LocalHost, QStringLiteral("127.0.0.1"));
         m_client = std::make_unique<QUdpSocket>();
         QVERIFY(m_client->bind(QHostAddress::LocalHost, 0));
     }
@@ -84,6 +111,7 @@ private Q_SLOTS:
     void cleanup() {
         m_handled.reset();
         delete m_channel;
+        m_channel = nullptr;
         m_client.reset();
         MouseController::resetState();
     }
@@ -220,6 +248,8 @@ private Q_SLOTS:
         row("leading space", {" CL"}, {});
         row("empty datagram", {""}, {});
         row("bad UTF-8", {"K,\xff\xfe"}, {});
+        // The largest datagram IPv4 carries is read whole, not cut to some buffer's size.
+        row("largest datagram", {"S," + QByteArray(65504, ' ') + "1"}, {"mouse 2048 0 6"});
     }
 
     void commands() {
@@ -298,6 +328,94 @@ private Q_SLOTS:
         m_fx->input->setUnavailable(false);
         send({"ESC"});
         QCOMPARE(m_fx->input->takeEvents(), tap(27));
+    }
+
+    // More datagrams than one read takes: every one handled once, in the order sent, also when
+    // a handler runs a nested event loop while the rest of the burst is still waiting.
+    void burstsAreHandledInOrder_data() {
+        QTest::addColumn<bool>("nestedLoop");
+        QTest::newRow("plain") << false;
+        QTest::newRow("handler runs a nested event loop") << true;
+    }
+
+    void burstsAreHandledInOrder() {
+        QFETCH(bool, nestedLoop);
+        if (nestedLoop) {
+            connect(m_channel, &DatagramChannel::datagramHandled, this, [this] {
+                if (m_handled->count() == 1) QTest::qWait(50);
+            });
+        }
+        // Within the default receive buffer of 256 such datagrams, so the kernel drops none.
+        const auto [datagrams, taps] = letters(200);
+        sendBurst(datagrams);
+        QTRY_COMPARE(m_handled->count(), datagrams.size());
+        QTest::qWait(50);
+        QCOMPARE(m_handled->count(), datagrams.size());
+        QCOMPARE(m_fx->input->takeEvents(), taps);
+    }
+
+    void deletingTheChannelWhileHandlingStopsReading() {
+        int handled = 0;
+        connect(m_channel, &DatagramChannel::datagramHandled, this, [this, &handled] {
+            ++handled;
+            delete m_channel;
+            m_channel = nullptr;
+        });
+        sendBurst(letters(5).first);
+        QTRY_VERIFY(m_channel == nullptr);
+        QTest::qWait(50);
+        QCOMPARE(handled, 1);
+        QCOMPARE(m_fx->input->takeEvents(), tap('A'));
+    }
+
+    // Senders take turns: each datagram is judged by its own sender's address, against the
+    // list as it is when that datagram arrives.
+    void eachDatagramIsJudgedByItsSender() {
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        send({"K,a"});
+        send({"K,b"}, &other);
+        send({"K,c"});
+        m_known = {QStringLiteral("127.0.0.2")};
+        send({"K,d"});
+        send({"K,e"}, &other);
+        QCOMPARE(m_fx->input->takeEvents(), tap('A') + tap('C') + tap('E'));
+        QCOMPARE(m_asked,
+                 QStringList({"127.0.0.1", "127.0.0.2", "127.0.0.1", "127.0.0.1", "127.0.0.2"}));
+    }
+
+    // The filter's text for the sender, and the notice back to the sender's own port, whatever
+    // the socket's address family.
+    void addressFamilies_data() {
+        QTest::addColumn<QHostAddress>("bound");
+        QTest::addColumn<QHostAddress>("client");
+        QTest::addColumn<QString>("text");
+        const QHostAddress v4(QStringLiteral("127.0.0.1"));
+        const QHostAddress v6(QStringLiteral("::1"));
+        QTest::newRow("IPv4") << v4 << v4 << "127.0.0.1";
+        QTest::newRow("IPv6") << v6 << v6 << "::1";
+        QTest::newRow("IPv4 into a dual-stack socket")
+            << QHostAddress(QHostAddress::Any) << v4 << "127.0.0.1";
+    }
+
+    void addressFamilies() {
+        QFETCH(QHostAddress, bound);
+        QFETCH(QHostAddress, client);
+        QFETCH(QString, text);
+        QUdpSocket availability;
+        if (!availability.bind(client, 0)) QSKIP("this address family is not available here");
+        startChannel(bound, text);
+        m_client = std::make_unique<QUdpSocket>();
+        QVERIFY(m_client->bind(client, 0));
+        m_fx->probe->immediate = true;
+        QElapsedTimer clock;
+        clock.start();
+        send({"CL"}, m_client.get(), client);
+        const QList<Notice> received = receive(clock, 200);
+        QCOMPARE(received.size(), 2);
+        QCOMPARE(received.first().payload, QByteArray("KEYBOARD_SHOW"));
+        QCOMPARE(received.first().fromPort, m_serverPort);
+        QCOMPARE(m_asked, QStringList({text}));
     }
 };
 
