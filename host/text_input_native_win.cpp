@@ -2,6 +2,8 @@
 // The executable links user32 and ole32 directly.
 #include "text_input_native.h"
 
+#include "remote/text_class_fragments.h"
+
 #include <windows.h>
 
 #include <objbase.h>
@@ -12,14 +14,6 @@
 namespace beamlet {
 
 namespace {
-
-// Window classes of text controls, matched as parts of the lower-cased class name. A console or
-// terminal counts only when it has the focus: one that merely lies under the pointer is not being
-// typed into.
-constexpr std::wstring_view kFocusClassFragments[] = {
-    L"edit", L"richedit", L"search", L"textbox", L"scintilla", L"console", L"terminal"};
-constexpr std::wstring_view kPointerClassFragments[] = {L"edit", L"richedit", L"search", L"textbox",
-                                                        L"scintilla"};
 
 // UI Automation, declared here because mingw-w64's <uiautomation.h> does not compile as C++ and
 // lacks these interfaces. Each interface repeats its documented method order up to the last slot
@@ -101,20 +95,13 @@ private:
     T* m_p = nullptr;
 };
 
-// The lower-cased class name of a window contains one of the fragments; false when the name
-// cannot be read.
+// The window's class names a text control; false when the name cannot be read.
 template <std::size_t N>
 bool classMatches(HWND window, const std::wstring_view (&fragments)[N]) {
     wchar_t name[128] = {};
     const int length = GetClassNameW(window, name, 127);
     if (length < 1) return false;
-    // Class names are ASCII in practice; folding only A-Z keeps this free of locale.
-    for (int i = 0; i < length; ++i)
-        if (name[i] >= L'A' && name[i] <= L'Z') name[i] = wchar_t(name[i] - L'A' + L'a');
-    const std::wstring_view lower(name, static_cast<std::size_t>(length));
-    for (const std::wstring_view fragment : fragments)
-        if (lower.find(fragment) != std::wstring_view::npos) return true;
-    return false;
+    return classNameMatches({name, static_cast<std::size_t>(length)}, fragments);
 }
 
 bool pointerIsIBeam() {

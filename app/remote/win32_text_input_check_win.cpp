@@ -1,34 +1,21 @@
 // Plain Win32 on purpose: this file is also compiled by a cross compiler without Qt.
 #include "remote/win32_text_input_check.h"
 
-#include <string_view>
-
+#include "remote/text_class_fragments.h"
 #include "remote/user32_win.h"
 
 namespace beamlet {
 
 namespace {
 
-// Window classes of text controls, matched as parts of the lower-cased class name: standard and
-// rich edit controls, search boxes, framework text boxes, code editors, consoles.
-constexpr std::wstring_view kTextClassFragments[] = {
-    L"edit", L"richedit", L"search", L"textbox", L"scintilla", L"console", L"terminal"};
-
-// The lower-cased class name of a window contains one of the fragments; false when the name
-// cannot be read.
+// The focused window's class names a text control; false when the name cannot be read.
 bool isTextClass(HWND window) {
     const auto getClassNameW = user32::getClassNameW.get();
     if (!getClassNameW) return false;
     wchar_t name[128] = {};
     const int length = getClassNameW(window, name, 127);
     if (length < 1) return false;
-    // Class names are ASCII in practice; folding only A-Z keeps this free of locale.
-    for (int i = 0; i < length; ++i)
-        if (name[i] >= L'A' && name[i] <= L'Z') name[i] = wchar_t(name[i] - L'A' + L'a');
-    const std::wstring_view lower(name, static_cast<std::size_t>(length));
-    for (const std::wstring_view fragment : kTextClassFragments)
-        if (lower.find(fragment) != std::wstring_view::npos) return true;
-    return false;
+    return classNameMatches({name, static_cast<std::size_t>(length)}, kFocusClassFragments);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "remote/desktop_text_input_probe.h"
 #include "remote/mouse_controller.h"
 #include "remote/mouse_helper_channel.h"
+#include "remote/text_class_fragments.h"
 #include "remote/x11_text_input.h"
 #include "support/remote_fakes.h"
 #include "support/x11_desk.h"
@@ -155,6 +156,30 @@ private Q_SLOTS:
         m_desk.movePointer(350, 50);
         QVERIFY(!ownCheck());
         QCOMPARE(fullProbe(), fullAnswer);
+    }
+
+    // The Windows class-name test, which needs no Windows to run.
+    void windowsClassNames_data() {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("underPointer");
+        QTest::newRow("edit control") << "Edit" << true << true;
+        QTest::newRow("rich edit") << "RichEdit20W" << true << true;
+        QTest::newRow("case ignored") << "SearchBox" << true << true;
+        QTest::newRow("framework text box") << "WindowsForms10.TEXTBOX.app.0" << true << true;
+        QTest::newRow("console") << "ConsoleWindowClass" << true << false;
+        QTest::newRow("terminal") << "TerminalWindow" << true << false;
+        QTest::newRow("browser") << "Chrome_WidgetWin_1" << false << false;
+        QTest::newRow("empty") << "" << false << false;
+    }
+
+    void windowsClassNames() {
+        QFETCH(QString, className);
+        QFETCH(bool, focused);
+        QFETCH(bool, underPointer);
+        const std::wstring name = className.toStdWString();
+        QCOMPARE(classNameMatches(name, kFocusClassFragments), focused);
+        QCOMPARE(classNameMatches(name, kPointerClassFragments), underPointer);
     }
 
     void exportedProbeIsPreferred() {
