@@ -2,6 +2,7 @@
 // on the local network, with the pairing link and its QR code printed to the terminal.
 
 #include "client/connection_link.h"
+#include "com_apartment.h"
 #include "core/app_services.h"
 #include "core/home_screen_state.h"
 #include "core/loop_lateness_probe.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(messageToStdout);
 
+    // Before Qt, so that this thread's apartment is the one the text-field probe expects.
+    const ComApartment com;
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Beamlet"));
     QCoreApplication::setApplicationName(QStringLiteral("Beamlet"));
