@@ -101,7 +101,7 @@ bool classMatches(HWND window, const std::wstring_view (&fragments)[N]) {
     wchar_t name[128] = {};
     const int length = GetClassNameW(window, name, 127);
     if (length < 1) return false;
-    return classNameMatches({name, static_cast<std::size_t>(length)}, fragments);
+    return classNameMatches(std::wstring_view(name, static_cast<std::size_t>(length)), fragments);
 }
 
 bool pointerIsIBeam() {

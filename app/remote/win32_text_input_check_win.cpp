@@ -15,7 +15,8 @@ bool isTextClass(HWND window) {
     wchar_t name[128] = {};
     const int length = getClassNameW(window, name, 127);
     if (length < 1) return false;
-    return classNameMatches({name, static_cast<std::size_t>(length)}, kFocusClassFragments);
+    return classNameMatches(std::wstring_view(name, static_cast<std::size_t>(length)),
+                            kFocusClassFragments);
 }
 
 }  // namespace

@@ -8,20 +8,21 @@
 #include <string>
 #include <string_view>
 
+#include "remote/text_class_fragments.h"
 #include "remote/x11_api.h"
 
 namespace beamlet::x11 {
 
 namespace {
 
-// Lower-case fragments of window classes that take typing. Terminals focus a plain window and
-// show no caret to anyone else, so their names are listed too.
-constexpr std::array<std::string_view, 10> kFocusFragments = {
-    "edit",    "richedit", "search", "textbox", "scintilla",
-    "console", "terminal", "xterm",  "rxvt",    "konsole"};
-// Under the pointer, a terminal is not enough: the pointer may only be passing over it.
-constexpr std::array<std::string_view, 5> kPointerFragments = {"edit", "richedit", "search",
-                                                               "textbox", "scintilla"};
+// Lower-case fragments of window class and instance names that take typing. Terminals focus a
+// plain window and show no caret to anyone else, so their names are listed too.
+constexpr std::string_view kFocusFragments[] = {"edit",      "richedit", "search",   "textbox",
+                                                "scintilla", "console",  "terminal", "xterm",
+                                                "rxvt",      "konsole"};
+// Under the pointer a terminal is not enough: the pointer may only be passing over it.
+constexpr std::string_view kPointerFragments[] = {"edit", "richedit", "search", "textbox",
+                                                  "scintilla"};
 
 // Cursor theme names of the text I-beam.
 constexpr std::array<std::string_view, 3> kIBeamNames = {"xterm", "text", "ibeam"};
@@ -35,13 +36,6 @@ std::string lowered(const char* text) {
     return out;
 }
 
-template <std::size_t N>
-bool containsAny(const std::string& text, const std::array<std::string_view, N>& fragments) {
-    return std::any_of(fragments.begin(), fragments.end(), [&](std::string_view fragment) {
-        return text.find(fragment) != std::string::npos;
-    });
-}
-
 bool pointerIsIBeam(const Api& x, Display* display) {
     int eventBase = 0, errorBase = 0;
     if (!x.XFixesQueryExtension(display, &eventBase, &errorBase)) return false;
@@ -52,14 +46,15 @@ bool pointerIsIBeam(const Api& x, Display* display) {
     return std::find(kIBeamNames.begin(), kIBeamNames.end(), name) != kIBeamNames.end();
 }
 
-// The instance and class names ("name\nclass", lower case) of the window or of the nearest
+// The instance and class names ("name\nclass") of the window or of the nearest
 // ancestor that has them; toolkits often put the keyboard focus on an unnamed child.
 std::string classOf(const Api& x, Display* display, Window window) {
     const Window root = x.XDefaultRootWindow(display);
     for (int depth = 0; window != 0 && window != root && depth < kMaxDepth; ++depth) {
         XClassHint hint{};
         if (x.XGetClassHint(display, window, &hint)) {
-            std::string names = lowered(hint.res_name) + '\n' + lowered(hint.res_class);
+            std::string names = std::string(hint.res_name ? hint.res_name : "") + '\n' +
+                                (hint.res_class ? hint.res_class : "");
             if (hint.res_name) x.XFree(hint.res_name);
             if (hint.res_class) x.XFree(hint.res_class);
             return names;
@@ -79,7 +74,7 @@ bool focusIsText(const Api& x, Display* display) {
     int revertTo = 0;
     x.XGetInputFocus(display, &focus, &revertTo);
     if (focus == None || focus == PointerRoot) return false;
-    return containsAny(classOf(x, display, focus), kFocusFragments);
+    return classNameMatches(std::string_view(classOf(x, display, focus)), kFocusFragments);
 }
 
 bool pointerClassIsText(const Api& x, Display* display) {
@@ -94,7 +89,8 @@ bool pointerClassIsText(const Api& x, Display* display) {
         if (child == 0) break;
         deepest = window = child;
     }
-    return deepest != 0 && containsAny(classOf(x, display, deepest), kPointerFragments);
+    return deepest != 0 &&
+           classNameMatches(std::string_view(classOf(x, display, deepest)), kPointerFragments);
 }
 
 }  // namespace

@@ -178,8 +178,8 @@ private Q_SLOTS:
         QFETCH(bool, focused);
         QFETCH(bool, underPointer);
         const std::wstring name = className.toStdWString();
-        QCOMPARE(classNameMatches(name, kFocusClassFragments), focused);
-        QCOMPARE(classNameMatches(name, kPointerClassFragments), underPointer);
+        QCOMPARE(classNameMatches(std::wstring_view(name), kFocusClassFragments), focused);
+        QCOMPARE(classNameMatches(std::wstring_view(name), kPointerClassFragments), underPointer);
     }
 
     void exportedProbeIsPreferred() {
