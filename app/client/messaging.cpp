@@ -2,12 +2,12 @@
 #include "client/connection_link.h"
 #include "client/peer_client.h"
 #include "client/peer_http_client.h"
-#include "client/prompts.h"
+#include "core/prompts.h"
 #include "core/home_screen.h"
-#include "core/home_screen_state.h"
+#include "session/home_screen_state.h"
 #include "history/history_entry.h"
 #include "server/clipboard_handler.h"
-#include "server/log_line.h"
+#include "core/log_line.h"
 
 namespace beamlet::client {
 

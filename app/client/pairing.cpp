@@ -2,11 +2,11 @@
 #include "client/connection_link.h"
 #include "client/peer_client.h"
 #include "client/peer_http_client.h"
-#include "client/prompts.h"
+#include "core/prompts.h"
 #include "core/device_identity.h"
-#include "core/home_screen_state.h"
-#include "server/local_address.h"
-#include "server/log_line.h"
+#include "session/home_screen_state.h"
+#include "core/local_address.h"
+#include "core/log_line.h"
 
 #include <QCoro/QCoroTimer>
 #include <QHostAddress>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "remote/sender_filter.h"
-#include "server/http_types.h"
+#include "http/http_types.h"
 
 namespace beamlet {
 

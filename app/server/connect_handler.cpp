@@ -1,9 +1,9 @@
 #include "server/connect_handler.h"
 
 #include "core/device_identity.h"
-#include "core/home_screen_state.h"
+#include "session/home_screen_state.h"
 #include "server/json_text.h"
-#include "server/log_line.h"
+#include "core/log_line.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "server/message_handler.h"
 
 #include "core/home_screen.h"
-#include "core/home_screen_state.h"
+#include "session/home_screen_state.h"
 #include "history/history_entry.h"
 #include "server/json_text.h"
 

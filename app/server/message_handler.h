@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/http_types.h"
+#include "http/http_types.h"
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 #include "server/content_disposition.h"
 #include "server/firewall.h"
 #include "server/safe_name.h"
-#include "server/uri_component.h"
+#include "core/uri_component.h"
 
 #include <QTest>
 

@@ -6,7 +6,7 @@
 #include "core/device_identity.h"
 #include "core/home_screen.h"
 #include "history/history_entry.h"
-#include "server/route_table.h"
+#include "session/route_table.h"
 #include "support/remote_fakes.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/prompts.h"
+#include "core/prompts.h"
 
 #include <QByteArray>
 #include <QList>

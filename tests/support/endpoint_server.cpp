@@ -1,8 +1,8 @@
 #include "endpoint_server.h"
 
 #include "core/home_screen.h"
-#include "server/http_server.h"
-#include "server/server_start.h"
+#include "http/http_server.h"
+#include "session/server_start.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

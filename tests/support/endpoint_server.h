@@ -4,7 +4,7 @@
 #include "fake_services.h"
 #include "temp_home.h"
 
-#include "core/home_screen_state.h"
+#include "session/home_screen_state.h"
 
 #include "remote/remote_control_hooks.h"
 

@@ -1,0 +1,13 @@
+#include "core/log_line.h"
+
+#include <cstdio>
+
+namespace beamlet {
+
+void logLine(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace beamlet

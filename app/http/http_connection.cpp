@@ -1,0 +1,580 @@
+#include "http/http_connection.h"
+
+#include "http/http_half_close.h"
+#include "http/io_worker.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/status.hpp>
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+
+namespace beamlet::http {
+
+namespace beast = boost::beast;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers with a body up to this size go out in the same write as their header.
+constexpr qsizetype kInlineBody = 64 * 1024;
+// Chunk buffers a connection keeps for reuse: enough to cover a file writer's queue.
+constexpr std::size_t kChunkPoolSize = 24;
+// A file body is read from disk in pieces of this size.
+constexpr qint64 kFileChunk = 256 * 1024;
+// The socket's send queue is kept below this while streaming a body.
+constexpr qint64 kSendQueueLimit = 1024 * 1024;
+// An unread rest of a request body up to this size is read and dropped to keep the connection;
+// a longer rest closes the connection after the answer.
+constexpr quint64 kDrainLimit = 1024 * 1024;
+// After an answer that closes the connection, what the peer still sends is read and dropped
+// for at most this long, so that it sees the answer rather than a reset.
+constexpr auto kLinger = 2s;
+
+QByteArray reasonPhrase(int status) {
+    const auto known = beast::http::int_to_status(static_cast<unsigned>(status));
+    if (known == beast::http::status::unknown) return "Unknown";
+    const auto reason = beast::http::obsolete_reason(known);
+    return QByteArray(reason.data(), static_cast<qsizetype>(reason.size()));
+}
+
+bool isSafeHeaderText(const QByteArray& text) {
+    return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
+
+// The peer's address as text; an IPv4 peer of a dual-stack listener shows in plain IPv4 form.
+QString addressText(const QHostAddress& address) {
+    if (address.isNull()) return {};
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    if (isIPv4) return QHostAddress(ipv4).toString();
+    return address.toString();
+}
+
+QByteArray toBytes(beast::string_view text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+struct HttpConnection::Parser {
+    beast::http::request_parser<beast::http::buffer_body> parser;
+};
+
+// Suspends until the next socket or timer event; callers re-check the state afterwards.
+struct HttpConnection::Wakeup {
+    HttpConnection* connection;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) noexcept { connection->m_waiter = waiter; }
+    void await_resume() const noexcept {}
+};
+
+std::shared_ptr<HttpConnection> HttpConnection::start(QTcpSocket* socket,
+                                                      std::shared_ptr<const Handler> handler,
+                                                      const ServerLimits& limits) {
+    auto connection = std::make_shared<HttpConnection>(socket, std::move(handler), limits);
+    serve(connection);  // runs on its own; the task keeps the connection alive
+    return connection;
+}
+
+HttpConnection::HttpConnection(QTcpSocket* socket, std::shared_ptr<const Handler> handler,
+                               const ServerLimits& limits)
+    : m_socket(socket), m_handler(std::move(handler)), m_limits(limits) {
+    m_inCapacity = std::max<qsizetype>(m_limits.socketReadBuffer, m_limits.maxHeaderBytes + 1);
+    m_in = std::make_unique<char[]>(static_cast<std::size_t>(m_inCapacity));
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
+        m_timedOut = true;
+        wakeNow();
+    });
+    if (!m_socket) return;
+    // Bounded, so that a handler that stops reading stops the sender.
+    m_socket->setReadBufferSize(m_limits.socketReadBuffer);
+    m_remoteAddress = addressText(m_socket->peerAddress());
+    // Data events resume the waiter at once; events that an abort() raises from inside other
+    // code resume it from the event loop instead.
+    QObject::connect(m_socket, &QTcpSocket::readyRead, &m_context, [this] { wakeNow(); });
+    QObject::connect(m_socket, &QTcpSocket::bytesWritten, &m_context, [this] { wakeNow(); });
+    QObject::connect(m_socket, &QTcpSocket::disconnected, &m_context, [this] { wakeLater(); });
+    QObject::connect(m_socket, &QTcpSocket::errorOccurred, &m_context, [this] { wakeLater(); });
+    QObject::connect(m_socket, &QObject::destroyed, &m_context, [this] { wakeLater(); });
+}
+
+HttpConnection::~HttpConnection() {
+    if (m_socket) {
+        QObject::disconnect(m_socket, nullptr, &m_context, nullptr);
+        if (m_socket->state() != QAbstractSocket::UnconnectedState) m_socket->abort();
+        m_socket->deleteLater();
+    }
+}
+
+void HttpConnection::abort() {
+    m_aborted = true;
+    if (m_socket) m_socket->abort();
+    wakeLater();
+}
+
+bool HttpConnection::connected() const {
+    return !m_aborted && m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void HttpConnection::wakeNow() {
+    if (auto waiter = std::exchange(m_waiter, nullptr)) waiter.resume();
+}
+
+void HttpConnection::wakeLater() {
+    QMetaObject::invokeMethod(
+        &m_context, [this] { wakeNow(); }, Qt::QueuedConnection);
+}
+
+void HttpConnection::armTimer(std::chrono::milliseconds timeout) {
+    m_timedOut = false;
+    m_timer.start(timeout);
+}
+
+void HttpConnection::disarmTimer() {
+    m_timer.stop();
+    m_timedOut = false;
+}
+
+QCoro::Task<> HttpConnection::serve(std::shared_ptr<HttpConnection> self) {
+    try {
+        co_await self->run();
+    } catch (...) {
+        // Nothing a peer sends may end the program; the connection is dropped below.
+    }
+    self->disarmTimer();
+    if (self->m_socket && self->m_socket->state() != QAbstractSocket::UnconnectedState) {
+        self->m_socket->abort();
+    }
+}
+
+QCoro::Task<HttpConnection::Received> HttpConnection::receive(
+    std::optional<std::chrono::milliseconds> stallTimeout) {
+    if (m_inBegin == m_inEnd) {
+        m_inBegin = m_inEnd = 0;
+    } else if (m_inBegin > 0 && m_inEnd == m_inCapacity) {
+        std::memmove(m_in.get(), m_in.get() + m_inBegin,
+                     static_cast<std::size_t>(m_inEnd - m_inBegin));
+        m_inEnd -= m_inBegin;
+        m_inBegin = 0;
+    }
+    if (m_inEnd == m_inCapacity) co_return Received::BufferFull;
+    qint64 count = 0;
+    const Received received =
+        co_await readInto(m_in.get() + m_inEnd, m_inCapacity - m_inEnd, stallTimeout, count);
+    m_inEnd += count;
+    co_return received;
+}
+
+QCoro::Task<HttpConnection::Received> HttpConnection::readInto(
+    char* data, qint64 capacity, std::optional<std::chrono::milliseconds> stallTimeout,
+    qint64& count) {
+    count = 0;
+    for (;;) {
+        if (m_aborted || !m_socket) co_return Received::Closed;
+        const qint64 read = m_socket->read(data, capacity);
+        if (read > 0) {
+            count = read;
+            if (stallTimeout) disarmTimer();
+            co_return Received::Data;
+        }
+        if (read < 0 || m_socket->state() != QAbstractSocket::ConnectedState)
+            co_return Received::Closed;
+        if (m_timedOut) co_return Received::TimedOut;
+        if (stallTimeout && !m_timer.isActive()) armTimer(*stallTimeout);
+        co_await Wakeup{this};
+    }
+}
+
+QCoro::Task<> HttpConnection::run() {
+    // Conditions take their co_await result from a variable: GCC 12 miscompiles a co_await that
+    // suspends inside an if/while/switch condition.
+    for (bool firstRequest = true;; firstRequest = false) {
+        const bool haveRequest = co_await readHeader(firstRequest);
+        if (!haveRequest) co_return;
+        auto& parser = m_parser->parser;
+        const auto& message = parser.get();
+
+        Request request;
+        request.method = toBytes(message.method_string()).toUpper();
+        request.target = toBytes(message.target());
+        const qsizetype query = request.target.indexOf('?');
+        request.path = query < 0 ? request.target : request.target.left(query);
+        for (const auto& field : message) {
+            request.headers.add(toBytes(field.name_string()), toBytes(field.value()));
+        }
+        request.remoteAddress = m_remoteAddress;
+        m_bodyOpen = !parser.is_done();
+        m_bodyLeft.reset();
+        if (m_bodyOpen && !parser.chunked() && parser.content_length()) {
+            m_bodyLeft = *parser.content_length();
+        }
+        m_bodyFailed = false;
+        m_bodyMalformed = false;
+        const auto expect = request.headers.value("expect");
+        m_continuePending = m_bodyOpen && message.version() >= 11 && expect &&
+                            expect->trimmed().compare("100-continue", Qt::CaseInsensitive) == 0;
+        if (m_bodyOpen) request.body = this;
+        const bool headRequest = request.method == "HEAD";
+        const unsigned version = message.version();
+        bool keepAlive = parser.keep_alive();
+
+        Response response;
+        try {
+            response = co_await (*m_handler)(request);
+        } catch (...) {
+            response = Response::text(500, QStringLiteral("Internal Server Error"));
+        }
+        request.body = nullptr;
+        if (!connected()) co_return;
+
+        // A body the handler left unread: a short rest is read and dropped after the answer,
+        // anything else (or a body the peer has not been invited to send) ends the connection.
+        bool drainAfterAnswer = false;
+        if (m_bodyMalformed) {
+            // Whatever the handler made of it, the request itself was bad.
+            response = Response::text(400, QStringLiteral("Bad Request"));
+            keepAlive = false;
+        } else if (m_bodyFailed) {
+            keepAlive = false;
+        } else if (!bodyComplete()) {
+            std::optional<quint64> remaining = m_bodyLeft;
+            if (!remaining && parser.content_length_remaining()) {
+                remaining = *parser.content_length_remaining();
+            }
+            if (keepAlive && !m_continuePending && remaining && *remaining <= kDrainLimit) {
+                drainAfterAnswer = true;
+            } else {
+                keepAlive = false;
+            }
+        }
+        m_continuePending = false;
+
+        const bool answered = co_await writeResponse(response, headRequest, keepAlive, version);
+        if (!answered) co_return;
+        if (drainAfterAnswer) {
+            const bool drained = co_await discardBody();
+            if (!drained) keepAlive = false;
+        }
+        m_bodyOpen = false;
+        m_chunkPool.clear();
+        m_overflowChunk.clear();
+        if (!keepAlive) {
+            co_await closeGracefully();
+            co_return;
+        }
+        // Pipelined requests must not pile up answers the peer does not read.
+        const bool flushed = co_await waitWritten(kSendQueueLimit);
+        if (!flushed) co_return;
+    }
+}
+
+QCoro::Task<bool> HttpConnection::readHeader(bool firstRequest) {
+    m_parser = std::make_unique<Parser>();
+    auto& parser = m_parser->parser;
+    parser.header_limit(static_cast<std::uint32_t>(
+        std::min<qsizetype>(m_limits.maxHeaderBytes, std::numeric_limits<std::uint32_t>::max())));
+    // The body size is the handler's business; none is too large for streaming.
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+
+    // A new connection must send its request within the header time; a kept-alive one may stay
+    // quiet for the idle time, and from its first byte on has the header time to finish.
+    bool started = firstRequest || m_inEnd > m_inBegin;
+    armTimer(started ? m_limits.headerTimeout : m_limits.idleTimeout);
+    for (;;) {
+        if (m_inEnd > m_inBegin) {
+            if (!started) {
+                started = true;
+                armTimer(m_limits.headerTimeout);
+            }
+            beast::error_code error;
+            const std::size_t used =
+                parser.put(boost::asio::const_buffer(m_in.get() + m_inBegin,
+                                                     static_cast<std::size_t>(m_inEnd - m_inBegin)),
+                           error);
+            m_inBegin += static_cast<qsizetype>(used);
+            if (parser.is_header_done()) {
+                disarmTimer();
+                co_return true;
+            }
+            if (error == beast::http::error::header_limit) {
+                co_await rejectAndClose(431, QStringLiteral("Request Header Fields Too Large"));
+                co_return false;
+            }
+            if (error && error != beast::http::error::need_more) {
+                co_await rejectAndClose(400, QStringLiteral("Bad Request"));
+                co_return false;
+            }
+        }
+        const Received received = co_await receive(std::nullopt);
+        switch (received) {
+            case Received::Data:
+                break;
+            case Received::BufferFull:
+                co_await rejectAndClose(431, QStringLiteral("Request Header Fields Too Large"));
+                co_return false;
+            case Received::TimedOut:
+                if (started && m_inEnd > m_inBegin) {
+                    co_await rejectAndClose(408, QStringLiteral("Request Timeout"));
+                }
+                co_return false;
+            case Received::Closed:
+                co_return false;
+        }
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpConnection::next() {
+    const auto self = shared_from_this();
+    if (m_aborted) throw ConnectionError("Connection closed");
+    if (m_bodyFailed) throw ConnectionError("Request body unavailable");
+    if (!m_bodyOpen || !m_parser || bodyComplete()) co_return std::nullopt;
+    if (m_waiter) throw ConnectionError("Request body read twice at once");
+    auto& parser = m_parser->parser;
+
+    if (m_continuePending) {
+        m_continuePending = false;
+        if (connected()) m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    if (m_bodyLeft) {
+        // A body framed by content-length is the next bytes as they are: they go from the socket
+        // straight into the chunk, sparing the parser's copy of every byte.
+        const qint64 wanted =
+            static_cast<qint64>(std::min<quint64>(*m_bodyLeft, static_cast<quint64>(m_inCapacity)));
+        QByteArray& chunk = chunkBuffer(wanted);
+        qint64 count = 0;
+        if (m_inEnd > m_inBegin) {  // what arrived together with the header
+            count = std::min<qint64>(m_inEnd - m_inBegin, wanted);
+            std::memcpy(chunk.data(), m_in.get() + m_inBegin, static_cast<std::size_t>(count));
+            m_inBegin += count;
+        } else {
+            const Received received =
+                co_await readInto(chunk.data(), wanted, m_limits.idleTimeout, count);
+            if (received != Received::Data) failBody(received);
+        }
+        *m_bodyLeft -= static_cast<quint64>(count);
+        chunk.resize(count);
+        // A copy that shares the buffer. QCoro moves from a plain lvalue here.
+        co_return QByteArray(chunk);
+    }
+    for (;;) {
+        const qsizetype available = m_inEnd - m_inBegin;
+        if (available > 0) {
+            // The body never holds more bytes than the input that carries it.
+            QByteArray& chunk = chunkBuffer(available);
+            auto& body = parser.get().body();
+            body.data = chunk.data();
+            body.size = static_cast<std::size_t>(chunk.size());
+            beast::error_code error;
+            const std::size_t used =
+                parser.put(boost::asio::const_buffer(m_in.get() + m_inBegin,
+                                                     static_cast<std::size_t>(available)),
+                           error);
+            m_inBegin += static_cast<qsizetype>(used);
+            // Only what this put() wrote counts as body.
+            const qsizetype produced = chunk.size() - static_cast<qsizetype>(body.size);
+            body.data = nullptr;
+            body.size = 0;
+            if (error && error != beast::http::error::need_buffer &&
+                error != beast::http::error::need_more) {
+                m_bodyFailed = true;
+                m_bodyMalformed = true;
+                throw ConnectionError("Malformed request body: " + error.message());
+            }
+            if (produced > 0) {
+                chunk.resize(produced);
+                // A copy that shares the buffer. QCoro moves from a plain lvalue here.
+                co_return QByteArray(chunk);
+            }
+            if (parser.is_done()) co_return std::nullopt;
+            if (used > 0) continue;
+        }
+        const Received received = co_await receive(m_limits.idleTimeout);
+        if (received != Received::Data) failBody(received);
+    }
+}
+
+void HttpConnection::failBody(Received received) {
+    m_bodyFailed = true;
+    if (m_aborted) throw ConnectionError("Connection closed");
+    switch (received) {
+        case Received::TimedOut:
+            throw ConnectionError("Request body timed out");
+        case Received::BufferFull:
+            m_bodyMalformed = true;
+            throw ConnectionError("Malformed request body");
+        default:
+            throw ConnectionError("Connection closed by peer before the body was complete");
+    }
+}
+
+bool HttpConnection::bodyComplete() const {
+    return m_bodyLeft ? *m_bodyLeft == 0 : m_parser->parser.is_done();
+}
+
+QByteArray& HttpConnection::chunkBuffer(qsizetype size) {
+    // Buffers come back once the handler and the file writer let go of them. Reusing them keeps
+    // the memory warm: fresh buffers cost page faults and cold copies on every chunk.
+    for (QByteArray& buffer : m_chunkPool) {
+        if (buffer.isDetached() && buffer.capacity() >= size) {
+            // Pairs with the release of the last other owner, which may be the I/O worker.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            buffer.resize(size);
+            return buffer;
+        }
+    }
+    QByteArray fresh;
+    fresh.reserve(m_inCapacity);
+    fresh.resize(size);
+    if (m_chunkPool.size() < kChunkPoolSize) {
+        m_chunkPool.push_back(std::move(fresh));
+        return m_chunkPool.back();
+    }
+    m_overflowChunk = std::move(fresh);
+    return m_overflowChunk;
+}
+
+QCoro::Task<bool> HttpConnection::discardBody() {
+    try {
+        for (;;) {
+            const auto chunk = co_await next();
+            if (!chunk) break;
+        }
+    } catch (const ConnectionError&) {
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> HttpConnection::writeResponse(const Response& response, bool headRequest,
+                                                bool keepAlive, unsigned httpVersion) {
+    const int status = response.status >= 100 && response.status <= 999 ? response.status : 500;
+    const qint64 length =
+        response.file ? std::max<qint64>(response.fileSize, 0) : response.body.size();
+
+    QByteArray head;
+    head.reserve(256 +
+                 (headRequest || response.file ? 0 : std::min(response.body.size(), kInlineBody)));
+    head += "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    for (const auto& [name, value] : response.headers.fields()) {
+        // The framing headers are the engine's: a handler's copy could contradict the body.
+        if (name.isEmpty() || !isSafeHeaderText(name) || !isSafeHeaderText(value)) continue;
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0 ||
+            name.compare("transfer-encoding", Qt::CaseInsensitive) == 0 ||
+            name.compare("connection", Qt::CaseInsensitive) == 0) {
+            continue;
+        }
+        head += name + ": " + value + "\r\n";
+    }
+    head += "content-length: " + QByteArray::number(length) + "\r\n";
+    if (!keepAlive) {
+        head += "connection: close\r\n";
+    } else if (httpVersion < 11) {
+        head += "connection: keep-alive\r\n";
+    }
+    head += "\r\n";
+
+    if (headRequest) {
+        m_socket->write(head);
+    } else if (response.file) {
+        m_socket->write(head);
+        const bool streamed = co_await streamFile(response);
+        if (!streamed) co_return false;
+    } else if (response.body.size() <= kInlineBody) {
+        m_socket->write(head + response.body);
+    } else {
+        m_socket->write(head);
+        // In slices, so the socket never holds a copy of a large body.
+        for (qsizetype offset = 0; offset < response.body.size(); offset += kFileChunk) {
+            m_socket->write(response.body.constData() + offset,
+                            std::min<qsizetype>(kFileChunk, response.body.size() - offset));
+            const bool flushed = co_await waitWritten(kSendQueueLimit);
+            if (!flushed) co_return false;
+        }
+    }
+    co_return co_await waitWritten(kSendQueueLimit);
+}
+
+QCoro::Task<bool> HttpConnection::streamFile(const Response& response) {
+    const std::shared_ptr<QFile> file = response.file;
+    qint64 remaining = std::max<qint64>(response.fileSize, 0);
+    auto readPiece = [file](qint64 size) {
+        return io::run([file, size] {
+            QByteArray piece(size, Qt::Uninitialized);
+            const qint64 count = file->read(piece.data(), size);
+            piece.truncate(std::max<qint64>(count, 0));
+            return piece;
+        });
+    };
+    if (remaining == 0) co_return true;
+    auto pending = readPiece(std::min(remaining, kFileChunk));
+    while (remaining > 0) {
+        const QByteArray piece = co_await pending;
+        if (!connected()) co_return false;
+        if (piece.isEmpty()) {
+            // The file ended before the announced length: the answer cannot be completed.
+            m_socket->abort();
+            co_return false;
+        }
+        remaining -= piece.size();
+        // The next read runs on the worker while this piece goes out.
+        if (remaining > 0) pending = readPiece(std::min(remaining, kFileChunk));
+        m_socket->write(piece);
+        const bool flushed = co_await waitWritten(kSendQueueLimit);
+        if (!flushed) co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> HttpConnection::waitWritten(qint64 atMost) {
+    qint64 lastQueued = -1;
+    while (connected() && m_socket->bytesToWrite() > atMost) {
+        const qint64 queued = m_socket->bytesToWrite();
+        if (queued != lastQueued) {
+            armTimer(m_limits.writeTimeout);  // restarts whenever the peer takes bytes
+            lastQueued = queued;
+        }
+        co_await Wakeup{this};
+        if (m_timedOut) {
+            disarmTimer();
+            co_return false;
+        }
+    }
+    disarmTimer();
+    co_return connected();
+}
+
+QCoro::Task<> HttpConnection::rejectAndClose(int status, const QString& text) {
+    if (!connected()) co_return;
+    const bool answered = co_await writeResponse(Response::text(status, text), false, false, 11);
+    if (answered) co_await closeGracefully();
+}
+
+QCoro::Task<> HttpConnection::closeGracefully() {
+    const bool flushed = co_await waitWritten(0);
+    if (!flushed) co_return;
+    // The peer may still be sending (an unread body, pipelined requests): end our direction
+    // only and drop what arrives until it closes too.
+    halfCloseSocket(m_socket->socketDescriptor());
+    armTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kLinger));
+    while (connected() && !m_timedOut) {
+        // Reading is also what notices the peer's close.
+        while (connected() && m_socket->read(m_in.get(), m_inCapacity) > 0) {
+        }
+        if (!connected()) break;
+        co_await Wakeup{this};
+    }
+    disarmTimer();
+}
+
+}  // namespace beamlet::http

@@ -1,0 +1,73 @@
+#include "session/app_services.h"
+
+#include "remote/remote_control.h"
+#include "core/log_line.h"
+
+#include <optional>
+
+namespace beamlet {
+
+namespace {
+
+quint16 portFromEnvironment(const char* name, quint16 fallback) {
+    const QByteArray text = qgetenv(name);
+    if (text.isEmpty()) return fallback;
+    bool ok = false;
+    const uint value = text.trimmed().toUInt(&ok);
+    if (!ok || value > 65535) {
+        logLine(QStringLiteral("Ignoring %1=%2: not a port number")
+                    .arg(QLatin1String(name), QString::fromLocal8Bit(text)));
+        return fallback;
+    }
+    return static_cast<quint16>(value);
+}
+
+struct ProbeTarget {
+    QString host;
+    quint16 port;
+};
+
+// "host:port", the host optionally in brackets ("[::1]:53").
+std::optional<ProbeTarget> parseProbeTarget(const QString& text) {
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0) return std::nullopt;
+    QString host = text.left(colon).trimmed();
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint port = text.mid(colon + 1).trimmed().toUInt(&ok);
+    if (host.isEmpty() || !ok || port == 0 || port > 65535) return std::nullopt;
+    return ProbeTarget{host, static_cast<quint16>(port)};
+}
+
+}  // namespace
+
+AppServices AppServices::system(std::shared_ptr<Notifier> notifier) {
+    ProbeTarget probe{QStringLiteral("1.1.1.1"), 53};
+    const QString probeText = qEnvironmentVariable("BEAMLET_ROUTE_PROBE");
+    if (!probeText.isEmpty()) {
+        if (const auto parsed = parseProbeTarget(probeText))
+            probe = *parsed;
+        else {
+            // A mistyped setting switches the probe off rather than falling back to the
+            // public resolver.
+            logLine(QStringLiteral("Ignoring BEAMLET_ROUTE_PROBE=%1: expected host:port; "
+                                   "route probe disabled")
+                        .arg(probeText));
+            probe = ProbeTarget{QString(), 0};
+        }
+    }
+
+    AppServices services;
+    services.notifier = std::move(notifier);
+    services.folders = std::make_shared<SystemFolderLocator>();
+    services.clipboard = std::make_shared<SystemClipboard>();
+    services.network = std::make_shared<SystemNetworkEnvironment>(probe.host, probe.port);
+    // No sender is known until the caller hands it the state's device list.
+    services.remote = std::make_shared<RemoteControl>();
+    services.httpPort = portFromEnvironment("BEAMLET_HTTP_PORT", 8080);
+    services.udpPort = portFromEnvironment("BEAMLET_UDP_PORT", 8081);
+    return services;
+}
+
+}  // namespace beamlet

@@ -1,0 +1,72 @@
+#include "session/server_start.h"
+
+#include "session/home_screen_state.h"
+#include "server/firewall.h"
+#include "http/http_server.h"
+#include "core/local_address.h"
+#include "core/log_line.h"
+#include "session/route_table.h"
+
+#include <QHostAddress>
+#include <QUdpSocket>
+
+#include <memory>
+#include <stdexcept>
+
+namespace beamlet {
+
+QCoro::Task<> startPeerServer(QPointer<HomeScreenState> state) {
+    try {
+        if (!state) co_return;
+        const AppServices services = state->services();
+
+        const std::optional<QString> best = co_await getBestLocalIp(*services.network);
+        if (!state) co_return;
+        if (best) state->setLocalIp(*best);
+
+        if (state->localIp().isEmpty()) {
+            const QList<NetworkInterfaceInfo> interfaces =
+                co_await services.network->listInterfaces();
+            if (!state) co_return;
+            for (const NetworkInterfaceInfo& interface : interfaces) {
+                if (interface.addresses.isEmpty()) continue;
+                state->setLocalIp(interface.addresses.first());
+                break;
+            }
+        }
+
+        auto router = std::make_shared<const http::Router>(buildRouteTable(state));
+        auto server = std::make_unique<http::HttpServer>(
+            [router](http::Request& request) { return router->dispatch(request); });
+        if (!server->listen(QHostAddress(QHostAddress::AnyIPv4), services.httpPort))
+            throw std::runtime_error(server->errorString().toStdString());
+        const quint16 port = server->serverPort();
+        state->setServer(std::move(server));
+        state->setBoundHttpPort(port);
+
+        const QString address =
+            state->localIp().isEmpty() ? QStringLiteral("0.0.0.0") : state->localIp();
+        logLine(QStringLiteral("Server running on %1:%2").arg(address).arg(port));
+
+        if (services.openFirewall) {
+            try {
+                openFirewallPorts(port, services.udpPort);
+            } catch (...) {
+                // The rule is best effort; its failure is never reported.
+            }
+        }
+
+        services.remote->initBrightness();
+
+        // A datagram port that cannot be bound leaves remote control off; HTTP keeps serving.
+        auto datagrams = std::make_unique<QUdpSocket>();
+        if (datagrams->bind(QHostAddress(QHostAddress::AnyIPv4), services.udpPort))
+            services.remote->attachDatagramSocket(datagrams.release());
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Error starting server: ") + QString::fromUtf8(error.what()));
+    } catch (...) {
+        logLine(QStringLiteral("Error starting server: unknown error"));
+    }
+}
+
+}  // namespace beamlet

@@ -1,8 +1,0 @@
-#include "com_apartment.h"
-
-namespace beamlet {
-
-ComApartment::ComApartment() = default;
-ComApartment::~ComApartment() = default;
-
-}  // namespace beamlet

@@ -1,0 +1,191 @@
+#include "headless/headless_console.h"
+
+#include "core/prompts.h"
+#include "core/home_screen.h"
+#include "session/home_screen_state.h"
+#include "core/log_line.h"
+#include "headless/stdin_lines.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace beamlet {
+
+// The prompts answered ahead: a command stores its arguments, and the operation it starts takes
+// them at once (before its first wait), leaving nothing behind for the next one.
+class ConsolePrompts : public ClientPrompts {
+public:
+    QCoro::Task<std::optional<QList<PickedFile>>> pickFiles() override {
+        std::optional<QList<PickedFile>> answer;
+        answer.swap(files);
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> pickFolder() override {
+        std::optional<QString> answer;
+        answer.swap(folder);
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> askMessage() override {
+        std::optional<QString> answer;
+        answer.swap(message);
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> askConnectionText() override {
+        std::optional<QString> answer;
+        answer.swap(connectionText);
+        co_return answer;
+    }
+
+    std::optional<QList<PickedFile>> files;
+    std::optional<QString> folder;
+    std::optional<QString> message;
+    std::optional<QString> connectionText;
+};
+
+namespace {
+
+const char* const kHelp =
+    "Commands:\n"
+    "  connect LINK                      pair with a device (BEAMLET://ip[:port] or ip[:port])\n"
+    "  devices                           list the connected devices\n"
+    "  send [--to ADDRESS] PATH...       send files to every connected device, or to one\n"
+    "  send-folder [--to ADDRESS] PATH   send a folder with everything below it\n"
+    "  message [--to ADDRESS] TEXT       send a chat message\n"
+    "  sync on|off                       automatic clipboard synchronisation\n"
+    "  copy TEXT                         put a text on this device's clipboard\n"
+    "  paste                             print this device's clipboard\n"
+    "  history                           list what was sent and received\n"
+    "  quit                              stop the program";
+
+// Splits "--to ADDRESS" off the front of the arguments.
+QStringList takeTargets(QStringList& arguments, const QStringList& connected) {
+    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--to")) {
+        const QString address = arguments.at(1);
+        arguments.remove(0, 2);
+        return {address};
+    }
+    return connected;
+}
+
+}  // namespace
+
+HeadlessConsole::HeadlessConsole(HomeScreenState* state)
+    : QObject(state), m_state(state), m_prompts(std::make_shared<ConsolePrompts>()) {
+    state->setPrompts(m_prompts);
+    m_input = new StdinLines(this);
+    connect(m_input, &StdinLines::lineRead, this, &HeadlessConsole::handleLine);
+}
+
+HeadlessConsole::~HeadlessConsole() = default;
+
+void HeadlessConsole::handleLine(const QString& line) {
+    if (!m_state) return;
+    HomeScreenState& state = *m_state;
+    const QString trimmed = line.trimmed();
+    const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
+    const QString command = space < 0 ? trimmed : trimmed.left(space);
+    // Everything after the command and one space, exactly as typed (messages keep their spaces).
+    const QString rest =
+        space < 0 ? QString() : line.mid(line.indexOf(command) + command.size() + 1);
+    QStringList arguments = QProcess::splitCommand(rest);
+
+    if (command == QLatin1String("connect")) {
+        if (rest.trimmed().isEmpty()) {
+            logLine(QStringLiteral("Usage: connect LINK"));
+            return;
+        }
+        m_prompts->connectionText = rest.trimmed();
+        state.handleScan();
+    } else if (command == QLatin1String("devices")) {
+        const QList<DeviceRecord>& devices = state.devices().devices();
+        if (devices.isEmpty()) logLine(QStringLiteral("No connected devices."));
+        for (qsizetype i = 0; i < devices.size(); ++i)
+            logLine(QStringLiteral("%1. %2 (%3, %4)")
+                        .arg(i + 1)
+                        .arg(devices[i].name, devices[i].ip, devices[i].os));
+    } else if (command == QLatin1String("send")) {
+        const QStringList targets = takeTargets(arguments, state.connectedAddresses());
+        if (arguments.isEmpty()) {
+            logLine(QStringLiteral("Usage: send [--to ADDRESS] PATH..."));
+            return;
+        }
+        QList<PickedFile> files;
+        for (const QString& path : arguments) {
+            const QFileInfo info(path);
+            if (!info.isFile()) {
+                logLine(QStringLiteral("Not a file: ") + path);
+                return;
+            }
+            files.append({info.fileName(), info.absoluteFilePath(), info.size()});
+        }
+        m_prompts->files = files;
+        state.sendFile(targets);
+        m_prompts->files.reset();  // unused when there was no target
+    } else if (command == QLatin1String("send-folder")) {
+        const QStringList targets = takeTargets(arguments, state.connectedAddresses());
+        if (arguments.size() != 1) {
+            logLine(QStringLiteral("Usage: send-folder [--to ADDRESS] PATH"));
+            return;
+        }
+        const QFileInfo info(arguments.first());
+        if (!info.isDir()) {
+            logLine(QStringLiteral("Not a folder: ") + arguments.first());
+            return;
+        }
+        m_prompts->folder = info.absoluteFilePath();
+        state.sendFolder(targets);
+        m_prompts->folder.reset();
+    } else if (command == QLatin1String("message")) {
+        QString text = rest;
+        QStringList targets = state.connectedAddresses();
+        if (arguments.size() >= 2 && arguments.first() == QLatin1String("--to")) {
+            targets = {arguments.at(1)};
+            text = rest.mid(rest.indexOf(arguments.at(1)) + arguments.at(1).size() + 1);
+        }
+        if (targets.isEmpty()) logLine(QStringLiteral("No connected devices."));
+        m_prompts->message = text;
+        state.sendText(targets);
+        m_prompts->message.reset();
+    } else if (command == QLatin1String("sync")) {
+        if (arguments != QStringList{QStringLiteral("on")} &&
+            arguments != QStringList{QStringLiteral("off")}) {
+            logLine(QStringLiteral("Usage: sync on|off"));
+            return;
+        }
+        const bool on = arguments.first() == QLatin1String("on");
+        state.switchAutoSyncClipboard(on);
+        logLine(on ? QStringLiteral("Clipboard sync is on.")
+                   : QStringLiteral("Clipboard sync is off."));
+    } else if (command == QLatin1String("copy")) {
+        [](std::shared_ptr<Clipboard> clipboard, QString text) -> QCoro::Task<> {
+            try {
+                co_await clipboard->writeText(text);
+            } catch (const std::exception& error) {
+                logLine(QStringLiteral("Cannot copy: ") + QString::fromUtf8(error.what()));
+            }
+        }(state.services().clipboard, rest);
+    } else if (command == QLatin1String("paste")) {
+        [](std::shared_ptr<Clipboard> clipboard) -> QCoro::Task<> {
+            try {
+                const std::optional<QString> text = co_await clipboard->readText();
+                logLine(text ? QStringLiteral("Clipboard: ") + *text
+                             : QStringLiteral("The clipboard holds no text."));
+            } catch (const std::exception& error) {
+                logLine(QStringLiteral("Cannot paste: ") + QString::fromUtf8(error.what()));
+            }
+        }(state.services().clipboard);
+    } else if (command == QLatin1String("history")) {
+        const QStringList entries = HomeScreen::sharedFiles().entries();
+        if (entries.isEmpty()) logLine(QStringLiteral("History is empty."));
+        for (const QString& entry : entries) logLine(entry);
+    } else if (command == QLatin1String("help")) {
+        logLine(QString::fromLatin1(kHelp));
+    } else if (command == QLatin1String("quit")) {
+        QCoreApplication::quit();
+    } else {
+        logLine(QStringLiteral("Unknown command: %1 (type help for the list)").arg(command));
+    }
+}
+
+}  // namespace beamlet

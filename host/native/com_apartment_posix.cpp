@@ -1,0 +1,8 @@
+#include "native/com_apartment.h"
+
+namespace beamlet {
+
+ComApartment::ComApartment() = default;
+ComApartment::~ComApartment() = default;
+
+}  // namespace beamlet

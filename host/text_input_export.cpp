@@ -1,7 +1,0 @@
-#include "text_input_export.h"
-
-#include "text_input_native.h"
-
-extern "C" BEAMLET_PROGRAM_EXPORT bool IsTextInputActiveNative() {
-    return beamlet::nativeTextInputActive();
-}

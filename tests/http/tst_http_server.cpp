@@ -1,0 +1,694 @@
+#include "support/raw_http_client.h"
+
+#include "http/http_server.h"
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+using namespace beamlet::http;
+using beamlet::test::RawHttpClient;
+using beamlet::test::RawResponse;
+using beamlet::test::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray sha1(const QByteArray& data) {
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>(generator.generate() & 0xff);
+    return bytes;
+}
+
+QByteArray chunked(const QByteArray& body, const QList<qsizetype>& sizes) {
+    QByteArray out;
+    qsizetype offset = 0;
+    for (qsizetype i = 0; offset < body.size(); ++i) {
+        const qsizetype size = std::min(sizes[i % sizes.size()], body.size() - offset);
+        out += QByteArray::number(size, 16) + "\r\n" + body.mid(offset, size) + "\r\n";
+        offset += size;
+    }
+    return out + "0\r\n\r\n";
+}
+
+// Starts the peak resident memory count afresh from the current size; Linux only.
+void resetPeakRss() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+// Peak resident memory of this process, in KiB; Linux only.
+qint64 peakRssKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+// Released by the test to let a suspended handler go on.
+struct Gate {
+    QTimer timer;
+    Gate() { timer.setSingleShot(true); }
+    QCoro::Task<> wait() { co_await qCoro(&timer, &QTimer::timeout); }
+    void open() { timer.start(0); }
+};
+
+}  // namespace
+
+class TestHttpServer : public QObject {
+    Q_OBJECT
+
+    // What handlers saw, for the tests to check.
+    struct Observed {
+        qint64 bodyBytes = 0;
+        int chunks = 0;
+        qsizetype largestChunk = 0;
+        QString readError;
+        bool handlerDone = false;
+    } m_seen;
+
+    Gate m_gate;
+    QTemporaryDir m_dir;
+    std::weak_ptr<QFile> m_servedFile;
+
+    Handler handler() {
+        return [this](Request& request) -> QCoro::Task<Response> {
+            co_return co_await handle(request);
+        };
+    }
+
+    QCoro::Task<Response> handle(Request& request) {
+        const QByteArray path = request.path;
+        if (path == "/echo") {
+            const QByteArray body = co_await request.readAll(64 * 1024 * 1024);
+            co_return Response::text(
+                200, QString::fromLatin1(request.method + ' ' + request.target + ' ' +
+                                         QByteArray::number(body.size()) + ' ' + sha1(body)));
+        }
+        if (path == "/count") {
+            try {
+                while (auto chunk = co_await request.readChunk()) {
+                    m_seen.bodyBytes += chunk->size();
+                    m_seen.largestChunk = std::max(m_seen.largestChunk, chunk->size());
+                    ++m_seen.chunks;
+                    if (request.target.endsWith("?slow") && m_seen.chunks == 1)
+                        co_await m_gate.wait();
+                }
+            } catch (const ConnectionError& error) {
+                m_seen.readError = QString::fromUtf8(error.what());
+                m_seen.handlerDone = true;
+                throw;
+            }
+            m_seen.handlerDone = true;
+            co_return Response::text(200, QString::number(m_seen.bodyBytes));
+        }
+        if (path == "/text") co_return Response::text(200, co_await request.readText());
+        if (path == "/peer") co_return Response::text(200, request.remoteAddress);
+        if (path == "/file") {
+            auto file = std::make_shared<QFile>(m_dir.filePath(QStringLiteral("served.bin")));
+            if (!file->open(QIODevice::ReadOnly)) throw std::runtime_error("no file");
+            m_servedFile = file;
+            Response response;
+            response.headers.add("content-type", "application/octet-stream");
+            response.fileSize = file->size();
+            response.file = std::move(file);
+            co_return response;
+        }
+        if (path == "/big") {
+            Response response;
+            response.body = QByteArray(64 * 1024 * 1024, 'b');
+            co_return response;
+        }
+        if (path == "/throws") throw std::runtime_error("handler failure");
+        if (path == "/gated") {
+            co_await m_gate.wait();
+            try {
+                co_await request.readAll();
+            } catch (const ConnectionError& error) {
+                m_seen.readError = QString::fromUtf8(error.what());
+            }
+            m_seen.handlerDone = true;
+            co_return Response::text(200, QStringLiteral("late"));
+        }
+        co_return Response::text(404, QStringLiteral("nothing here"));
+    }
+
+    std::unique_ptr<HttpServer> startServer(
+        ServerLimits limits = {},
+        const QHostAddress& address = QHostAddress(QHostAddress::LocalHost)) {
+        auto server = std::make_unique<HttpServer>(handler(), limits);
+        if (!server->listen(address, 0)) return nullptr;
+        return server;
+    }
+
+    QByteArray get(const QByteArray& target, const QByteArray& extra = {}) {
+        return "GET " + target + " HTTP/1.1\r\nhost: test\r\n" + extra + "\r\n";
+    }
+
+private slots:
+    void init() {
+        m_seen = {};
+        m_gate.timer.stop();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void pipelinedRequestsAnswerInOrder() {
+        const auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        const QByteArray body = "hello";
+        client.send(get("/echo?1") + "POST /echo?2 HTTP/1.1\r\ncontent-length: 5\r\n\r\n" + body +
+                    get("/echo?3"));
+        for (const char* expected : {"GET /echo?1 0 ", "POST /echo?2 5 ", "GET /echo?3 0 "}) {
+            const auto response = client.readResponse();
+            QVERIFY(response);
+            QCOMPARE(response->status, 200);
+            QVERIFY2(response->body.startsWith(expected), response->body.constData());
+            QCOMPARE(response->header("content-length"), QByteArray::number(response->body.size()));
+            QVERIFY(!response->header("connection"));
+        }
+        // Still open for the next request.
+        client.send(get("/echo?4"));
+        const auto fourth = client.readResponse();
+        QVERIFY(fourth);
+        QVERIFY(fourth->body.startsWith("GET /echo?4"));
+        QVERIFY(client.isConnected());
+    }
+
+    void connectionEnd_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("keptOpen");
+        QTest::addColumn<QByteArray>("connectionHeader");
+
+        QTest::newRow("1.1") << QByteArray("GET /echo HTTP/1.1\r\n\r\n") << true << QByteArray();
+        QTest::newRow("1.1 close") << QByteArray("GET /echo HTTP/1.1\r\nConnection: close\r\n\r\n")
+                                   << false << QByteArray("close");
+        QTest::newRow("1.0") << QByteArray("GET /echo HTTP/1.0\r\n\r\n") << false
+                             << QByteArray("close");
+        QTest::newRow("1.0 keep-alive")
+            << QByteArray("GET /echo HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << true
+            << QByteArray("keep-alive");
+    }
+
+    void connectionEnd() {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, keptOpen);
+        QFETCH(QByteArray, connectionHeader);
+
+        const auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send(request);
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(response->header("connection").value_or(QByteArray()), connectionHeader);
+        if (keptOpen) {
+            QTest::qWait(50);
+            QVERIFY(client.isConnected());
+        } else {
+            QVERIFY(client.waitForClosed());
+        }
+    }
+
+    void bodyArrivesByteIdentical_data() {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("chunkedCoding");
+
+        QTest::newRow("content-length") << qsizetype(3 * 1024 * 1024 + 17) << false;
+        QTest::newRow("chunked, odd sizes") << qsizetype(3 * 1024 * 1024 + 17) << true;
+        QTest::newRow("chunked, tiny") << qsizetype(1) << true;
+        QTest::newRow("chunked, empty") << qsizetype(0) << true;
+    }
+
+    void bodyArrivesByteIdentical() {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, chunkedCoding);
+
+        const auto server = startServer();
+        QVERIFY(server);
+        const QByteArray body = randomBytes(size, 7);
+        // Chunk sizes from one byte to more than the server's buffers, split across writes.
+        const QByteArray wire =
+            chunkedCoding ? "POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n" +
+                                chunked(body, {1, 4095, 300001, 13, 65536, 777})
+                          : "POST /echo HTTP/1.1\r\ncontent-length: " + QByteArray::number(size) +
+                                "\r\n\r\n" + body;
+        RawHttpClient client(server->serverPort());
+        for (qsizetype offset = 0; offset < wire.size(); offset += 99991)
+            client.send(wire.mid(offset, 99991));
+        const auto response = client.readResponse(false, 20000);
+        QVERIFY(response);
+        QCOMPARE(response->body, "POST /echo " + QByteArray::number(size) + ' ' + sha1(body));
+        QVERIFY(client.isConnected());
+    }
+
+    void expectContinue() {
+        const auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send("POST /echo HTTP/1.1\r\ncontent-length: 4\r\nexpect: 100-continue\r\n\r\n");
+        const auto interim = client.readResponse();
+        QVERIFY(interim);
+        QCOMPARE(interim->status, 100);
+        QCOMPARE(interim->reason, "Continue");
+        client.send("abcd");
+        const auto final = client.readResponse();
+        QVERIFY(final);
+        QCOMPARE(final->status, 200);
+        QCOMPARE(final->body, "POST /echo 4 " + sha1("abcd"));
+    }
+
+    void fileBody() {
+        const QByteArray content = randomBytes(3 * 1024 * 1024 + 5, 3);
+        QFile file(m_dir.filePath(QStringLiteral("served.bin")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        const auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send("HEAD /file HTTP/1.1\r\n\r\n");
+        const auto head = client.readResponse(true);
+        QVERIFY(head);
+        QCOMPARE(head->status, 200);
+        QCOMPARE(head->header("content-length"), QByteArray::number(content.size()));
+        QCOMPARE(head->header("content-type"), "application/octet-stream");
+        // HEAD reads no file data.
+        QTRY_VERIFY(m_servedFile.expired());
+
+        client.send(get("/file"));
+        const auto full = client.readResponse(false, 20000);
+        QVERIFY(full);
+        QVERIFY2(head->body.isEmpty() && full->body.size() == content.size(),
+                 "HEAD answer carried a body");
+        QVERIFY(full->body == content);
+    }
+
+    void largeFileIsStreamed() {
+        constexpr qint64 size = 300 * 1024 * 1024;
+        {
+            QFile file(m_dir.filePath(QStringLiteral("served.bin")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(size));  // sparse: no disk needed
+        }
+        const auto server = startServer();
+        QVERIFY(server);
+        resetPeakRss();
+        const qint64 peakBefore = peakRssKiB();
+        RawHttpClient client(server->serverPort());
+        client.send(get("/file"));
+        // Counted and dropped as it arrives.
+        QByteArray head;
+        qint64 bodyBytes = 0;
+        QVERIFY(waitUntil(
+            [&] {
+                QByteArray data = client.socket().readAll();
+                if (!head.endsWith("\r\n\r\n")) {
+                    const qsizetype end = (head + data).indexOf("\r\n\r\n");
+                    if (end < 0) {
+                        head += data;
+                        return false;
+                    }
+                    const qsizetype fromData = end + 4 - head.size();
+                    head += data.left(fromData);
+                    data = data.mid(fromData);
+                }
+                bodyBytes += data.size();
+                return bodyBytes >= size;
+            },
+            20000));
+        QVERIFY2(head.contains("content-length: " + QByteArray::number(size)), head.constData());
+        QCOMPARE(bodyBytes, size);
+        if (peakBefore > 0)
+            QVERIFY2(peakRssKiB() - peakBefore < 64 * 1024, "memory grew with the file");
+    }
+
+    void largeBodyIsStreamedInChunks() {
+        const auto server = startServer();
+        QVERIFY(server);
+        constexpr qint64 total = 200 * 1024 * 1024;
+        const QByteArray piece(1024 * 1024, 'x');
+        resetPeakRss();
+        const qint64 peakBefore = peakRssKiB();
+        RawHttpClient client(server->serverPort());
+        client.send("POST /count HTTP/1.1\r\ncontent-length: " + QByteArray::number(total) +
+                    "\r\n\r\n");
+        qint64 sent = 0;
+        // Fed as the socket drains, so the client holds little.
+        QVERIFY(waitUntil(
+            [&] {
+                while (sent < total && client.socket().bytesToWrite() < 2 * piece.size()) {
+                    client.send(piece);
+                    sent += piece.size();
+                }
+                return sent == total;
+            },
+            20000));
+        const auto response = client.readResponse(false, 20000);
+        QVERIFY(response);
+        QCOMPARE(response->body, QByteArray::number(total));
+        QCOMPARE(m_seen.bodyBytes, total);
+        QVERIFY(m_seen.chunks > 100);
+        QVERIFY(m_seen.largestChunk <= 256 * 1024);
+        if (peakBefore > 0)
+            QVERIFY2(peakRssKiB() - peakBefore < 64 * 1024, "memory grew with the body");
+    }
+
+    void slowHandlerStopsTheSender() {
+        const auto server = startServer();
+        QVERIFY(server);
+        constexpr qint64 total = 96 * 1024 * 1024;
+        RawHttpClient client(server->serverPort());
+        client.send("POST /count?slow HTTP/1.1\r\ncontent-length: " + QByteArray::number(total) +
+                    "\r\n\r\n");
+        client.send(QByteArray(total, 'y'));
+        QTRY_COMPARE(m_seen.chunks, 1);
+        QTest::qWait(500);
+        // The handler holds the body: the server took only its bounded buffers' worth and the
+        // rest still waits in the client (kernel socket buffers account for a few MiB).
+        QVERIFY2(client.socket().bytesToWrite() > total - 32 * 1024 * 1024,
+                 QByteArray::number(client.socket().bytesToWrite()).constData());
+        QCOMPARE(m_seen.chunks, 1);
+        m_gate.open();
+        const auto response = client.readResponse(false, 20000);
+        QVERIFY(response);
+        QCOMPARE(response->body, QByteArray::number(total));
+    }
+
+    void badRequests_data() {
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<QList<int>>("statuses");
+
+        const QList<int> bad{400};
+        QTest::newRow("garbage") << QByteArray("hello there\r\n\r\n") << bad;
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01\r\n\r\n", 8) << bad;
+        QTest::newRow("no version") << QByteArray("GET /echo\r\n\r\n") << bad;
+        QTest::newRow("bad version") << QByteArray("GET /echo HTTP/x.y\r\n\r\n") << bad;
+        QTest::newRow("field without colon")
+            << QByteArray("GET /echo HTTP/1.1\r\nhost test\r\n\r\n") << bad;
+        QTest::newRow("negative length")
+            << QByteArray("POST /echo HTTP/1.1\r\ncontent-length: -1\r\n\r\n") << bad;
+        QTest::newRow("overflowing length")
+            << QByteArray("POST /echo HTTP/1.1\r\ncontent-length: 99999999999999999999999\r\n\r\n")
+            << bad;
+        QTest::newRow("two lengths")
+            << QByteArray("POST /echo HTTP/1.1\r\ncontent-length: 1\r\ncontent-length: 2\r\n\r\nab")
+            << bad;
+        QTest::newRow("bad chunk size")
+            << QByteArray(
+                   "POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n")
+            << bad;
+        QTest::newRow("overflowing chunk size") << QByteArray(
+                                                       "POST /echo HTTP/1.1\r\ntransfer-encoding: "
+                                                       "chunked\r\n\r\nfffffffffffffffffffff\r\n")
+                                                << bad;
+        QTest::newRow("chunk without its end") << QByteArray(
+                                                      "POST /echo HTTP/1.1\r\ntransfer-encoding: "
+                                                      "chunked\r\n\r\n2\r\nabcd\r\n0\r\n\r\n")
+                                               << bad;
+        QTest::newRow("garbage after a good request")
+            << QByteArray("GET /echo HTTP/1.1\r\n\r\n\x01\x02garbage\r\n\r\n")
+            << QList<int>{200, 400};
+    }
+
+    void badRequests() {
+        QFETCH(QByteArray, wire);
+        QFETCH(QList<int>, statuses);
+
+        const auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send(wire);
+        for (const int status : statuses) {
+            const auto response = client.readResponse();
+            QVERIFY(response);
+            QCOMPARE(response->status, status);
+        }
+        QCOMPARE(client.readResponse(false, 300).has_value(), false);
+        QVERIFY(client.waitForClosed());
+        // The server lives on.
+        RawHttpClient next(server->serverPort());
+        next.send(get("/echo"));
+        const auto response = next.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+    }
+
+    void headerSizeLimit_data() {
+        QTest::addColumn<int>("fieldSize");
+        QTest::addColumn<int>("status");
+
+        QTest::newRow("within") << 900 << 200;
+        QTest::newRow("over") << 1100 << 431;
+        QTest::newRow("far over the buffers") << 600 * 1024 << 431;
+    }
+
+    void headerSizeLimit() {
+        QFETCH(int, fieldSize);
+        QFETCH(int, status);
+
+        ServerLimits limits;
+        limits.maxHeaderBytes = 1024;
+        const auto server = startServer(limits);
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send(get("/echo", "x-filler: " + QByteArray(fieldSize, 'f') + "\r\n"));
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, status);
+        if (status != 200) QVERIFY(client.waitForClosed());
+    }
+
+    void timeouts_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("then");
+        QTest::addColumn<int>("lastStatus");
+
+        QTest::newRow("silent client") << QByteArray() << QByteArray() << 0;
+        QTest::newRow("half a header")
+            << QByteArray("GET /echo HTTP/1.1\r\nhost:") << QByteArray() << 408;
+        QTest::newRow("idle keep-alive") << get("/echo") << QByteArray() << 200;
+        // Bytes of a header trickling in do not extend the time for the whole header.
+        QTest::newRow("trickle") << QByteArray("GET /echo HTTP/1.1\r\n") << QByteArray("x: y\r\n")
+                                 << 408;
+    }
+
+    void timeouts() {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, then);
+        QFETCH(int, lastStatus);
+
+        ServerLimits limits;
+        limits.headerTimeout = 300ms;
+        limits.idleTimeout = 400ms;
+        const auto server = startServer(limits);
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send(first);
+        QTimer trickle;
+        QObject::connect(&trickle, &QTimer::timeout, &client.socket(), [&] { client.send(then); });
+        if (!then.isEmpty()) trickle.start(100);
+        if (lastStatus != 0) {
+            const auto response = client.readResponse(false, 3000);
+            QVERIFY(response);
+            QCOMPARE(response->status, lastStatus);
+        }
+        QVERIFY(client.waitForClosed(3000));
+    }
+
+    void disconnectMidBody() {
+        const auto server = startServer();
+        QVERIFY(server);
+        {
+            RawHttpClient client(server->serverPort());
+            client.send("POST /count HTTP/1.1\r\ncontent-length: 1000000\r\n\r\n" +
+                        QByteArray(1000, 'z'));
+            QTRY_COMPARE(m_seen.bodyBytes, 1000);
+            client.socket().abort();
+        }
+        QTRY_VERIFY(m_seen.handlerDone);
+        QVERIFY2(!m_seen.readError.isEmpty(), "readChunk did not throw");
+    }
+
+    void handlerFailureIs500() {
+        const auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send(get("/throws") + get("/echo"));
+        const auto failed = client.readResponse();
+        QVERIFY(failed);
+        QCOMPARE(failed->status, 500);
+        QCOMPARE(failed->body, "Internal Server Error");
+        const auto next = client.readResponse();
+        QVERIFY(next);
+        QCOMPARE(next->status, 200);
+    }
+
+    void unreadBody_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("keptOpen");
+
+        QTest::newRow("short rest is dropped") << 100 * 1024 << true;
+        QTest::newRow("long rest closes") << 8 * 1024 * 1024 << false;
+    }
+
+    // A handler answers without reading the body; the peer still gets the whole answer.
+    void unreadBody() {
+        QFETCH(int, size);
+        QFETCH(bool, keptOpen);
+
+        const auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send("POST /nothing HTTP/1.1\r\ncontent-length: " + QByteArray::number(size) +
+                    "\r\n\r\n" + QByteArray(size, 'u') + get("/echo"));
+        const auto response = client.readResponse(false, 10000);
+        QVERIFY(response);
+        QCOMPARE(response->status, 404);
+        QCOMPARE(response->body, "nothing here");
+        if (keptOpen) {
+            const auto next = client.readResponse();
+            QVERIFY(next);
+            QCOMPARE(next->status, 200);
+        } else {
+            QCOMPARE(response->header("connection"), "close");
+            QVERIFY(client.waitForClosed());
+        }
+    }
+
+    void readTextUsesTheCharset_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("none") << QByteArray() << QByteArray("caf\xc3\xa9")
+                              << QStringLiteral("café");
+        QTest::newRow("latin-1") << QByteArray("text/plain; charset=ISO-8859-1")
+                                 << QByteArray("caf\xe9") << QStringLiteral("café");
+        QTest::newRow("quoted utf-16") << QByteArray("text/plain;charset=\"utf-16le\"")
+                                       << QByteArray("h\0i\0", 4) << QStringLiteral("hi");
+        QTest::newRow("unknown charset") << QByteArray("text/plain; charset=x-unknown")
+                                         << QByteArray("ok") << QStringLiteral("ok");
+    }
+
+    void readTextUsesTheCharset() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+
+        const auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send("POST /text HTTP/1.1\r\n" +
+                    (contentType.isEmpty() ? "" : "content-type: " + contentType + "\r\n") +
+                    "content-length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(QString::fromUtf8(response->body), text);
+    }
+
+    void remoteAddress_data() {
+        QTest::addColumn<QHostAddress>("listenOn");
+        QTest::addColumn<QHostAddress>("connectTo");
+        QTest::addColumn<QString>("seen");
+
+        QTest::newRow("IPv4") << QHostAddress(QHostAddress::LocalHost)
+                              << QHostAddress(QHostAddress::LocalHost)
+                              << QStringLiteral("127.0.0.1");
+        QTest::newRow("IPv4 on a dual-stack listener")
+            << QHostAddress(QHostAddress::Any) << QHostAddress(QHostAddress::LocalHost)
+            << QStringLiteral("127.0.0.1");
+        QTest::newRow("IPv6") << QHostAddress(QHostAddress::LocalHostIPv6)
+                              << QHostAddress(QHostAddress::LocalHostIPv6) << QStringLiteral("::1");
+    }
+
+    void remoteAddress() {
+        QFETCH(QHostAddress, listenOn);
+        QFETCH(QHostAddress, connectTo);
+        QFETCH(QString, seen);
+
+        const auto server = startServer({}, listenOn);
+        if (!server) QSKIP("address family not available here");
+        RawHttpClient client(server->serverPort(), connectTo);
+        if (!client.isConnected()) QSKIP("cannot connect to that address here");
+        client.send(get("/peer"));
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(QString::fromUtf8(response->body), seen);
+    }
+
+    void clientThatNeverReads() {
+        ServerLimits limits;
+        limits.writeTimeout = 300ms;
+        const auto server = startServer(limits);
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.socket().setReadBufferSize(16 * 1024);
+        client.send(get("/big") + get("/echo"));
+        // The server gives up on the stalled answer instead of waiting for ever.
+        QTest::qWait(1500);
+        client.socket().setReadBufferSize(0);
+        QVERIFY(client.waitForClosed());
+        QVERIFY(client.unparsed().size() < 64 * 1024 * 1024);
+    }
+
+    void closeDropsEverything() {
+        auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient idle(server->serverPort());
+        RawHttpClient reading(server->serverPort());
+        RawHttpClient gated(server->serverPort());
+        idle.send(get("/echo"));
+        QVERIFY(idle.readResponse());
+        reading.send("POST /count HTTP/1.1\r\ncontent-length: 100\r\n\r\nabc");
+        gated.send("POST /gated HTTP/1.1\r\ncontent-length: 10\r\n\r\n");
+        QTRY_COMPARE(m_seen.bodyBytes, 3);
+
+        server->close();
+        QVERIFY(!server->isListening());
+        QVERIFY(idle.waitForClosed(1000));
+        QVERIFY(reading.waitForClosed(1000));
+        QVERIFY(gated.waitForClosed(1000));
+        QTRY_VERIFY(m_seen.handlerDone);
+        QVERIFY(!m_seen.readError.isEmpty());
+
+        // A handler still suspended when the server goes away reads nothing and answers nobody.
+        m_seen = {};
+        server.reset();
+        m_gate.open();
+        QTRY_VERIFY(m_seen.handlerDone);
+        QVERIFY(!m_seen.readError.isEmpty());
+    }
+
+    void destroyedWithHandlerSuspended() {
+        auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send("POST /gated HTTP/1.1\r\ncontent-length: 10\r\n\r\n0123456789");
+        QTest::qWait(100);
+        server.reset();
+        QVERIFY(client.waitForClosed(1000));
+        m_gate.open();
+        QTRY_VERIFY(m_seen.handlerDone);
+        QTest::qWait(50);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpServer)
+#include "tst_http_server.moc"
