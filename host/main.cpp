@@ -2,18 +2,18 @@
 // on the local network, with the pairing link and its QR code printed to the terminal.
 
 #include "client/connection_link.h"
-#include "native/com_apartment.h"
-#include "session/app_services.h"
-#include "session/home_screen_state.h"
+#include "core/log_line.h"
 #include "core/loop_lateness_probe.h"
 #include "headless/headless_console.h"
 #include "headless/headless_notifier.h"
+#include "headless/terminal_qr.h"
+#include "native/com_apartment.h"
+#include "native/text_input_export.h"
 #include "quit_signals.h"
 #include "remote/mouse_helper_channel.h"
 #include "remote/remote_control.h"
-#include "core/log_line.h"
-#include "headless/terminal_qr.h"
-#include "native/text_input_export.h"
+#include "session/app_services.h"
+#include "session/home_screen_state.h"
 
 #include <QGuiApplication>
 

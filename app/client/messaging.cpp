@@ -2,12 +2,12 @@
 #include "client/connection_link.h"
 #include "client/peer_client.h"
 #include "client/peer_http_client.h"
-#include "core/prompts.h"
 #include "core/home_screen.h"
-#include "session/home_screen_state.h"
+#include "core/log_line.h"
+#include "core/prompts.h"
 #include "history/history_entry.h"
 #include "server/clipboard_handler.h"
-#include "core/log_line.h"
+#include "session/home_screen_state.h"
 
 namespace beamlet::client {
 

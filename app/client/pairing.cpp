@@ -2,11 +2,11 @@
 #include "client/connection_link.h"
 #include "client/peer_client.h"
 #include "client/peer_http_client.h"
-#include "core/prompts.h"
 #include "core/device_identity.h"
-#include "session/home_screen_state.h"
 #include "core/local_address.h"
 #include "core/log_line.h"
+#include "core/prompts.h"
+#include "session/home_screen_state.h"
 
 #include <QCoro/QCoroTimer>
 #include <QHostAddress>

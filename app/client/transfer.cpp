@@ -2,11 +2,11 @@
 #include "client/connection_link.h"
 #include "client/peer_client.h"
 #include "client/peer_http_client.h"
-#include "core/prompts.h"
 #include "core/home_screen.h"
-#include "session/home_screen_state.h"
-#include "history/history_entry.h"
+#include "core/prompts.h"
 #include "core/uri_component.h"
+#include "history/history_entry.h"
+#include "session/home_screen_state.h"
 
 #include <QDir>
 #include <QDirIterator>

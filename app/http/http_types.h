@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -50,7 +50,7 @@ public:
     QByteArray target;  // as sent
     QByteArray path;    // target without the query, still percent-encoded
     HeaderList headers;
-    QString remoteAddress;  // IP of the TCP peer in text form; empty when unknown
+    QString remoteAddress;                 // IP of the TCP peer in text form; empty when unknown
     QHash<QByteArray, QByteArray> params;  // route parameters such as <filename>, still encoded
     BodySource* body = nullptr;            // null for requests without a body
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "remote/sender_filter.h"
 #include "http/http_types.h"
+#include "remote/sender_filter.h"
 
 namespace beamlet {
 

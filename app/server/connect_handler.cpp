@@ -1,9 +1,9 @@
 #include "server/connect_handler.h"
 
 #include "core/device_identity.h"
-#include "session/home_screen_state.h"
-#include "server/json_text.h"
 #include "core/log_line.h"
+#include "server/json_text.h"
+#include "session/home_screen_state.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

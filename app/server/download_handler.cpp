@@ -1,10 +1,10 @@
 #include "server/download_handler.h"
 
 #include "core/app_dir.h"
-#include "session/home_screen_state.h"
+#include "core/uri_component.h"
 #include "server/content_disposition.h"
 #include "server/safe_name.h"
-#include "core/uri_component.h"
+#include "session/home_screen_state.h"
 
 #include <QFile>
 #include <QFileInfo>

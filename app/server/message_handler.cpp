@@ -1,9 +1,9 @@
 #include "server/message_handler.h"
 
 #include "core/home_screen.h"
-#include "session/home_screen_state.h"
 #include "history/history_entry.h"
 #include "server/json_text.h"
+#include "session/home_screen_state.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "server/share_page.h"
 
 #include "core/app_dir.h"
-#include "session/home_screen_state.h"
 #include "core/uri_component.h"
+#include "session/home_screen_state.h"
 
 #include <QDirIterator>
 #include <QFile>

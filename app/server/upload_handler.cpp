@@ -2,11 +2,11 @@
 
 #include "core/app_dir.h"
 #include "core/home_screen.h"
-#include "session/home_screen_state.h"
+#include "core/uri_component.h"
 #include "history/history_entry.h"
 #include "http/file_sink.h"
 #include "server/safe_name.h"
-#include "core/uri_component.h"
+#include "session/home_screen_state.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "session/app_services.h"
 
-#include "remote/remote_control.h"
 #include "core/log_line.h"
+#include "remote/remote_control.h"
 
 #include <optional>
 

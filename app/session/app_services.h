@@ -2,9 +2,9 @@
 
 #include "core/clipboard.h"
 #include "core/folder_locator.h"
+#include "core/local_address.h"
 #include "core/notifier.h"
 #include "remote/remote_control_hooks.h"
-#include "core/local_address.h"
 
 #include <QtGlobal>
 

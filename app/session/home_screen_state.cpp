@@ -4,10 +4,10 @@
 #include "core/prompts.h"
 
 #include "core/device_identity.h"
-#include "core/preferences.h"
-#include "http/http_server.h"
 #include "core/local_address.h"
 #include "core/log_line.h"
+#include "core/preferences.h"
+#include "http/http_server.h"
 #include "session/server_start.h"
 
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "session/app_services.h"
 #include "core/device_registry.h"
+#include "session/app_services.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,6 +1,5 @@
 #include "session/route_table.h"
 
-#include "session/home_screen_state.h"
 #include "remote/mouse_http_handler.h"
 #include "remote/remote_control.h"
 #include "server/clipboard_handler.h"
@@ -9,6 +8,7 @@
 #include "server/message_handler.h"
 #include "server/share_page.h"
 #include "server/upload_handler.h"
+#include "session/home_screen_state.h"
 
 namespace beamlet {
 

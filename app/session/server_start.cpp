@@ -1,10 +1,10 @@
 #include "session/server_start.h"
 
-#include "session/home_screen_state.h"
-#include "server/firewall.h"
-#include "http/http_server.h"
 #include "core/local_address.h"
 #include "core/log_line.h"
+#include "http/http_server.h"
+#include "server/firewall.h"
+#include "session/home_screen_state.h"
 #include "session/route_table.h"
 
 #include <QHostAddress>

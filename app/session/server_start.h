@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPointer>
 #include <QCoro/QCoroTask>
+#include <QPointer>
 
 namespace beamlet {
 

@@ -1,10 +1,10 @@
 #include "headless/headless_console.h"
 
-#include "core/prompts.h"
 #include "core/home_screen.h"
-#include "session/home_screen_state.h"
 #include "core/log_line.h"
+#include "core/prompts.h"
 #include "headless/stdin_lines.h"
+#include "session/home_screen_state.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "session/home_screen_state.h"
 #include "core/preferences.h"
 #include "http/http_server.h"
+#include "session/home_screen_state.h"
 #include "support/fake_services.h"
 #include "support/temp_home.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "session/app_services.h"
 #include "core/clipboard.h"
 #include "core/folder_locator.h"
-#include "core/notifier.h"
 #include "core/local_address.h"
+#include "core/notifier.h"
+#include "session/app_services.h"
 
 #include <QList>
 #include <QString>
