@@ -11,7 +11,6 @@
 #include "native/text_input_export.h"
 #include "quit_signals.h"
 #include "remote/mouse_helper_channel.h"
-#include "remote/remote_control.h"
 #include "session/app_services.h"
 #include "session/home_screen_state.h"
 
@@ -116,9 +115,6 @@ int main(int argc, char** argv) {
 
     auto state = std::make_unique<HomeScreenState>(
         AppServices::system(std::make_shared<HeadlessNotifier>()));
-    // Remote commands are carried out for this state's connected devices only.
-    if (auto remote = std::dynamic_pointer_cast<RemoteControl>(state->services().remote))
-        remote->setSenderFilter(knownDeviceFilter(&state->devices()));
     new LinkAnnouncer(state.get());
     new HeadlessConsole(state.get());
     state->start();

@@ -1,12 +1,14 @@
+#include "client/pairing.h"
+
 #include "client/client_common.h"
 #include "client/connection_link.h"
-#include "client/peer_client.h"
 #include "client/peer_http_client.h"
 #include "core/device_identity.h"
+#include "core/device_registry.h"
 #include "core/local_address.h"
+#include "core/local_device.h"
 #include "core/log_line.h"
 #include "core/prompts.h"
-#include "session/home_screen_state.h"
 
 #include <QCoro/QCoroTimer>
 #include <QHostAddress>
@@ -67,30 +69,33 @@ QString connectionFailureMessage(const std::exception& error, const QString& hos
     return QStringLiteral("Connection failed (%1): %2").arg(host, errorText(error));
 }
 
-QCoro::Task<> notifyConnection(QPointer<HomeScreenState> state, QString text) {
-    if (!state) co_return;
-    const AppServices services = state->services();
+QCoro::Task<> notifyConnection(PairingContext context, QString text) {
+    const QPointer<LocalDevice> self = context.self;
+    if (!self) co_return;
+    const std::shared_ptr<Notifier> notifier = context.notifier;
     const ParsedTarget target = parseIpAndPort(text);
     const QString host = target.ip;
     const int port = target.port;
 
     if (host.isEmpty()) {
-        services.notifier->show(
+        notifier->show(
             notice(QStringLiteral("⚠️ Invalid IP address or QR code."), 4s, kErrorRed));
         co_return;
     }
-    services.notifier->hideCurrent();
-    services.notifier->show(notice(QStringLiteral("Connecting to %1...").arg(host), 15s));
+    notifier->hideCurrent();
+    Notification connecting = notice(QStringLiteral("Connecting to %1...").arg(host), 15s);
+    connecting.icon = NotificationIcon::Busy;
+    notifier->show(connecting);
 
     try {
-        if (state->localIp().isEmpty()) {
-            const std::optional<QString> ip = co_await getBestLocalIp(*services.network);
-            if (!state) co_return;
-            if (ip) state->setLocalIp(*ip);
+        if (self->localIp().isEmpty()) {
+            const std::optional<QString> ip = co_await getBestLocalIp(*context.network);
+            if (!self) co_return;
+            if (ip) self->setLocalIp(*ip);
         }
-        if (!state->serverRunning()) {
-            co_await state->initServer();
-            if (!state) co_return;
+        if (context.ensureServer) {
+            co_await context.ensureServer();
+            if (!self) co_return;
         }
 
         const QUrl url(QStringLiteral("http://%1:%2/connect").arg(host).arg(port));
@@ -100,12 +105,12 @@ QCoro::Task<> notifyConnection(QPointer<HomeScreenState> state, QString text) {
         std::exception_ptr lastError;
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (attempt > 0 && lastError) {
-                co_await QCoro::sleepFor(500ms);
-                if (!state) co_return;
+                co_await QCoro::sleepFor(context.retryDelay);
+                if (!self) co_return;
             }
-            const QString announced = announcedAddress(state->localIp(), state->port(), host);
+            const QString announced = announcedAddress(self->localIp(), self->port(), host);
             const QByteArray body = orderedJsonObject({
-                {QStringLiteral("name"), state->myDeviceName()},
+                {QStringLiteral("name"), self->name()},
                 {QStringLiteral("ip"),
                  announced.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(announced)},
                 {QStringLiteral("os"), osTag()},
@@ -117,7 +122,7 @@ QCoro::Task<> notifyConnection(QPointer<HomeScreenState> state, QString text) {
             } catch (...) {
                 lastError = std::current_exception();
             }
-            if (!state) co_return;
+            if (!self) co_return;
         }
         if (!reply) {
             if (lastError) std::rethrow_exception(lastError);
@@ -128,18 +133,23 @@ QCoro::Task<> notifyConnection(QPointer<HomeScreenState> state, QString text) {
         QString os = QStringLiteral("unknown");
         readPeerIdentity(reply->body, name, os);
 
+        // An entry for exactly this address, or for the bare host, stays as it is.
         const QString address = recordAddress(host, port);
-        bool listed = false;
-        for (const DeviceRecord& device : state->devices().devices())
-            listed = listed || device.ip == address || device.ip == host;
-        if (!listed) state->devices().addIfUnknown(DeviceRecord{name, address, os});
+        if (context.devices) {
+            bool listed = false;
+            for (const DeviceRecord& device : context.devices->devices())
+                listed = listed || device.ip == address || device.ip == host;
+            if (!listed) context.devices->addIfUnknown(DeviceRecord{name, address, os});
+        }
 
-        services.notifier->hideCurrent();
-        services.notifier->show(
-            notice(QStringLiteral("✅ Connected to %1 (%2)!").arg(name, host), 4s, kSuccessGreen));
+        notifier->hideCurrent();
+        Notification connected =
+            notice(QStringLiteral("✅ Connected to %1 (%2)!").arg(name, host), 4s, kSuccessGreen);
+        connected.icon = NotificationIcon::Check;
+        notifier->show(connected);
     } catch (const std::exception& error) {
         logLine(QStringLiteral("Failed to notify connection: ") + errorText(error));
-        if (!state) co_return;
+        if (!self) co_return;
         Notification failure =
             notice(QStringLiteral("⚠️ ") + connectionFailureMessage(error, host, port), 8s,
                    kWarningOrange);
@@ -148,16 +158,14 @@ QCoro::Task<> notifyConnection(QPointer<HomeScreenState> state, QString text) {
         // A retry keeps a port the user named: every copy listens on 8080, but one that was
         // told to listen elsewhere is only reached there.
         const QString retryTarget = recordAddress(host, port);
-        failure.action = [state, retryTarget] { notifyConnection(state, retryTarget); };
-        services.notifier->hideCurrent();
-        services.notifier->show(failure);
+        failure.action = [context, retryTarget] { notifyConnection(context, retryTarget); };
+        notifier->hideCurrent();
+        notifier->show(failure);
     }
 }
 
-QCoro::Task<> handleScan(QPointer<HomeScreenState> state) {
-    if (!state) co_return;
-    const std::shared_ptr<ClientPrompts> prompts = state->prompts();
-    if (!prompts) co_return;
+QCoro::Task<> handleScan(PairingContext context, std::shared_ptr<ClientPrompts> prompts) {
+    if (!context.self || !prompts) co_return;
     std::optional<QString> text;
     try {
         text = co_await prompts->askConnectionText();
@@ -165,8 +173,8 @@ QCoro::Task<> handleScan(QPointer<HomeScreenState> state) {
         logLine(QStringLiteral("Failed to notify connection: ") + errorText(error));
         co_return;
     }
-    if (!text || !state) co_return;
-    co_await notifyConnection(state, *text);
+    if (!text || !context.self) co_return;
+    co_await notifyConnection(context, *text);
 }
 
 }  // namespace beamlet::client

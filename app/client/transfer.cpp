@@ -1,12 +1,14 @@
+#include "client/transfer.h"
+
 #include "client/client_common.h"
 #include "client/connection_link.h"
-#include "client/peer_client.h"
 #include "client/peer_http_client.h"
-#include "core/home_screen.h"
+#include "core/local_device.h"
 #include "core/prompts.h"
+#include "core/transfer_display.h"
 #include "core/uri_component.h"
 #include "history/history_entry.h"
-#include "session/home_screen_state.h"
+#include "history/history_list.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,16 +30,16 @@ struct Upload {
 // Sends one file to every target in turn; `done` and `fileCount` place it in the whole
 // operation's progress.
 // Arguments of every co_await are named values: GCC 12 mishandles temporaries there.
-QCoro::Task<> uploadToAll(PeerHttpClient& client, QPointer<HomeScreenState> state,
+QCoro::Task<> uploadToAll(PeerHttpClient& client, QPointer<TransferDisplay> display,
                           QStringList targets, int ownPort, Upload upload, int done,
                           int fileCount) {
     const RawHeaders headers{{"x-file-name", encodeUriComponent(upload.uploadName)}};
     const qint64 size = upload.size;
-    const UploadProgress progress = [state, size, done, fileCount](qint64 sent, qint64 total) {
-        if (!state) return;
+    const UploadProgress progress = [display, size, done, fileCount](qint64 sent, qint64 total) {
+        if (!display) return;
         const double t = total >= 1 ? double(total) : double(size);
         const double part = t >= 1 ? double(sent) / t : 0.0;
-        state->setTransferProgress((done + part) / fileCount);
+        display->setProgress((done + part) / fileCount);
     };
     for (const QString& target : targets) {
         const QUrl url(buildDeviceUrl(target, QStringLiteral("/upload"), ownPort));
@@ -45,10 +47,17 @@ QCoro::Task<> uploadToAll(PeerHttpClient& client, QPointer<HomeScreenState> stat
     }
 }
 
-void showTransferError(QPointer<HomeScreenState> state, const AppServices& services,
-                       const QString& error) {
-    if (!state) return;
-    services.notifier->show(notice(QStringLiteral("❌ Transfer Error: ") + error, 5s, kErrorRed));
+void showTransferError(const TransferContext& context, const QString& error) {
+    if (!context.self) return;
+    context.notifier->show(notice(QStringLiteral("❌ Transfer Error: ") + error, 5s, kErrorRed));
+}
+
+void showTransferStart(const TransferContext& context) {
+    if (context.transfer) context.transfer->begin();
+}
+
+void showTransferEnd(const TransferContext& context) {
+    if (context.transfer) context.transfer->end();
 }
 
 // The name a folder is sent under: its last path component, empty for a root.
@@ -60,32 +69,29 @@ QString folderName(const QString& chosen) {
 
 }  // namespace
 
-QCoro::Task<> sendFile(QPointer<HomeScreenState> state, QStringList targets) {
-    if (!state) co_return;
-    const AppServices services = state->services();
-    const int ownPort = state->port();
+QCoro::Task<> sendFile(TransferContext context, QStringList targets) {
+    const QPointer<LocalDevice> self = context.self;
+    if (!self) co_return;
+    const std::shared_ptr<Notifier> notifier = context.notifier;
+    const int ownPort = self->port();
     if (targets.isEmpty()) {
-        services.notifier->show(notice(QStringLiteral("No devices selected."), 4s));
+        notifier->show(notice(QStringLiteral("No devices selected."), 4s));
         co_return;
     }
 
     std::optional<QList<PickedFile>> picked;
     try {
-        const std::shared_ptr<ClientPrompts> prompts = state->prompts();
+        const std::shared_ptr<ClientPrompts> prompts = context.prompts;
         if (!prompts) throw std::runtime_error("No file picker is available");
         picked = co_await prompts->pickFiles();
     } catch (const std::exception& error) {
-        if (state)
-            services.notifier->show(
-                notice(QStringLiteral("File picker error: ") + errorText(error), 4s));
+        if (self)
+            notifier->show(notice(QStringLiteral("File picker error: ") + errorText(error), 4s));
         co_return;
     }
     if (!picked || picked->isEmpty()) co_return;
 
-    if (state) {
-        state->setTransferring(true);
-        state->setTransferProgress(0);
-    }
+    showTransferStart(context);
     try {
         PeerHttpClient client(ClientTimeouts::transfer());
         const int fileCount = int(picked->size());
@@ -95,46 +101,45 @@ QCoro::Task<> sendFile(QPointer<HomeScreenState> state, QStringList targets) {
                                 : QFileInfo::exists(file.path) ? QFileInfo(file.path).size()
                                                                : 0;
             const Upload upload{file.name, file.path, size};
-            co_await uploadToAll(client, state, targets, ownPort, upload, done, fileCount);
-            HomeScreen::sharedFiles().prepend(history_entry::sent(file.name, file.path));
+            co_await uploadToAll(client, context.transfer, targets, ownPort, upload, done,
+                                 fileCount);
+            if (context.history)
+                context.history->prepend(history_entry::sent(file.name, file.path));
             ++done;
         }
-        if (state)
-            services.notifier->show(notice(
-                QStringLiteral("✅ %1 file(s) sent successfully!").arg(done), 4s, kSuccessGreen));
+        if (self)
+            notifier->show(notice(QStringLiteral("✅ %1 file(s) sent successfully!").arg(done), 4s,
+                                  kSuccessGreen));
     } catch (const std::exception& error) {
-        showTransferError(state, services, errorText(error));
+        showTransferError(context, errorText(error));
     }
-    if (state) state->setTransferring(false);
+    showTransferEnd(context);
 }
 
-QCoro::Task<> sendFolder(QPointer<HomeScreenState> state, QStringList targets) {
-    if (!state) co_return;
-    const AppServices services = state->services();
-    const int ownPort = state->port();
+QCoro::Task<> sendFolder(TransferContext context, QStringList targets) {
+    const QPointer<LocalDevice> self = context.self;
+    if (!self) co_return;
+    const std::shared_ptr<Notifier> notifier = context.notifier;
+    const int ownPort = self->port();
     if (targets.isEmpty()) {
-        services.notifier->show(notice(QStringLiteral("No devices selected."), 4s));
+        notifier->show(notice(QStringLiteral("No devices selected."), 4s));
         co_return;
     }
 
     std::optional<QString> chosen;
     try {
-        const std::shared_ptr<ClientPrompts> prompts = state->prompts();
+        const std::shared_ptr<ClientPrompts> prompts = context.prompts;
         if (!prompts) throw std::runtime_error("No folder picker is available");
         chosen = co_await prompts->pickFolder();
     } catch (const std::exception& error) {
-        if (state)
-            services.notifier->show(
-                notice(QStringLiteral("Folder picker error: ") + errorText(error), 4s));
+        if (self)
+            notifier->show(notice(QStringLiteral("Folder picker error: ") + errorText(error), 4s));
         co_return;
     }
     if (!chosen || chosen->isEmpty()) co_return;
     const QString folderPath = *chosen;
 
-    if (state) {
-        state->setTransferring(true);
-        state->setTransferProgress(0);
-    }
+    showTransferStart(context);
     try {
         PeerHttpClient client(ClientTimeouts::transfer());
         const QString name = folderName(folderPath);
@@ -156,9 +161,9 @@ QCoro::Task<> sendFolder(QPointer<HomeScreenState> state, QStringList targets) {
         }
 
         if (uploads.isEmpty()) {
-            if (state) {
-                state->setTransferring(false);
-                services.notifier->show(notice(QStringLiteral("Selected folder is empty."), 4s));
+            if (self) {
+                showTransferEnd(context);
+                notifier->show(notice(QStringLiteral("Selected folder is empty."), 4s));
             }
             co_return;
         }
@@ -166,18 +171,19 @@ QCoro::Task<> sendFolder(QPointer<HomeScreenState> state, QStringList targets) {
         const int fileCount = int(uploads.size());
         int done = 0;
         for (const Upload& upload : uploads) {
-            co_await uploadToAll(client, state, targets, ownPort, upload, done, fileCount);
+            co_await uploadToAll(client, context.transfer, targets, ownPort, upload, done,
+                                 fileCount);
             ++done;
         }
-        HomeScreen::sharedFiles().prepend(history_entry::sentFolder(name, folderPath));
-        if (state)
-            services.notifier->show(notice(
+        if (context.history) context.history->prepend(history_entry::sentFolder(name, folderPath));
+        if (self)
+            notifier->show(notice(
                 QStringLiteral("✅ Folder \"%1\" (%2 files) sent successfully!").arg(name).arg(done),
                 4s, kSuccessGreen));
     } catch (const std::exception& error) {
-        showTransferError(state, services, errorText(error));
+        showTransferError(context, errorText(error));
     }
-    if (state) state->setTransferring(false);
+    showTransferEnd(context);
 }
 
 }  // namespace beamlet::client

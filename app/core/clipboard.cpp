@@ -8,6 +8,11 @@
 
 namespace beamlet {
 
+QString clipboardPreview(const QString& text) {
+    constexpr int kPreviewLength = 30;
+    return text.size() <= kPreviewLength ? text : text.left(kPreviewLength) + QStringLiteral("...");
+}
+
 QCoro::Task<std::optional<QString>> SystemClipboard::readText() {
     QClipboard* clipboard = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
                                 ? QGuiApplication::clipboard()

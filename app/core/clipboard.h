@@ -17,6 +17,9 @@ public:
     virtual QCoro::Task<> writeText(const QString& text) = 0;
 };
 
+// How a notification quotes a clipboard text: at most 30 UTF-16 units, then "...".
+QString clipboardPreview(const QString& text);
+
 // QGuiApplication's clipboard (the in-process one under the offscreen platform).
 class SystemClipboard : public Clipboard {
 public:

@@ -2,20 +2,28 @@
 
 #include "core/device_record.h"
 
+#include <QAbstractListModel>
 #include <QList>
-#include <QObject>
 #include <QVariantList>
 
 namespace beamlet {
 
-// The connected devices, in the order they were added. In memory only.
-class DeviceRegistry : public QObject {
+// The connected devices, in the order they were added; in memory only. A list model, so a view
+// redraws only the row that changed.
+class DeviceRegistry : public QAbstractListModel {
     Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY changed)
 public:
-    using QObject::QObject;
+    enum Role { NameRole = Qt::UserRole + 1, IpRole, OsRole, IsPcRole };
+    Q_ENUM(Role)
+
+    using QAbstractListModel::QAbstractListModel;
 
     const QList<DeviceRecord>& devices() const { return m_devices; }
+    int count() const { return int(m_devices.size()); }
     QVariantList toVariantList() const;
+    // The "ip" fields in list order: the targets of a broadcast.
+    QStringList addresses() const;
 
     // A record is known for `address` when its "ip" equals it, or its "ip" before the first
     // colon does.
@@ -25,7 +33,12 @@ public:
     void rename(int index, const QString& name);
     void clear();
 
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
 Q_SIGNALS:
+    // Any change of the list: once per added, renamed or cleared batch.
     void changed();
 
 private:

@@ -8,6 +8,9 @@
 
 namespace beamlet {
 
+// The small picture in front of a notification's text.
+enum class NotificationIcon { None, Busy, Check, Sync };
+
 // A short message floating at the bottom of the window.
 struct Notification {
     QString text;
@@ -16,7 +19,7 @@ struct Notification {
     QString actionLabel;           // empty: no action button
     std::function<void()> action;  // run when the action button is pressed
     bool persistent = false;       // stays until its action is used or it is replaced
-    bool syncIcon = false;         // shown with a sync icon in front
+    NotificationIcon icon = NotificationIcon::None;
 };
 
 // Shows notifications; the window implements it, headless mode prints, tests record.

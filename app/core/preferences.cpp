@@ -1,7 +1,5 @@
 #include "core/preferences.h"
 
-#include "core/device_identity.h"
-
 #include <QSettings>
 
 #include <memory>
@@ -39,14 +37,6 @@ void saveDeviceName(const QString& name) {
     store->setValue(QLatin1String(kMyDeviceName), name);
     store->sync();
     throwOnError(*store, "Cannot save preferences");
-}
-
-QString loadMyDeviceName() {
-    try {
-        return storedDeviceName().value_or(defaultDeviceName());
-    } catch (const std::exception&) {
-        return defaultDeviceName();
-    }
 }
 
 }  // namespace beamlet::preferences

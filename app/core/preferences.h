@@ -14,7 +14,4 @@ std::optional<QString> storedDeviceName();
 // Throws std::runtime_error when the preferences cannot be written.
 void saveDeviceName(const QString& name);
 
-// The saved device name, or the default name when none was saved or the store is unreadable.
-QString loadMyDeviceName();
-
 }  // namespace beamlet::preferences

@@ -90,9 +90,8 @@ private:
     QByteArray m_overflowChunk;
 
     std::unique_ptr<Parser> m_parser;
-    bool m_bodyOpen = false;
-    std::optional<quint64> m_bodyLeft;  // bytes still to come of a content-length body         //
-                                        // the current request's body may still be read
+    bool m_bodyOpen = false;            // the current request's body may still be read
+    std::optional<quint64> m_bodyLeft;  // bytes still to come of a content-length body
     bool m_bodyFailed = false;          // malformed or broken body: the connection cannot go on
     bool m_bodyMalformed = false;       // a body that does not parse: the answer becomes 400
     bool m_continuePending = false;     // "Expect: 100-continue" not answered yet

@@ -10,7 +10,6 @@ namespace beamlet::http {
 
 HttpServer::HttpServer(Handler handler, ServerLimits limits, QObject* parent)
     : QObject(parent),
-      m_handler(handler),
       m_limits(limits),
       m_sharedHandler(std::make_shared<const Handler>(std::move(handler))) {
     connect(&m_listener, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);

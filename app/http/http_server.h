@@ -51,7 +51,6 @@ public:
 private:
     void onNewConnection();
 
-    Handler m_handler;
     ServerLimits m_limits;
     HttpListener m_listener;
     // Connections keep their own copy: handlers may outlive the server.

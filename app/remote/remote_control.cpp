@@ -4,6 +4,7 @@
 #include "remote/datagram_channel.h"
 #include "remote/datagram_socket.h"
 #include "remote/mouse_controller.h"
+#include "remote/mouse_http_handler.h"
 
 #include <QUdpSocket>
 
@@ -41,6 +42,12 @@ void RemoteControl::attachDatagramSocket(QUdpSocket* socket) {
         new DatagramChannel(std::move(adopted), [filter = m_isKnownSender](const QString& address) {
             return *filter && (*filter)(address);
         });
+}
+
+http::Handler RemoteControl::mouseHandler() {
+    return makeMouseHandler([filter = m_isKnownSender](const QString& address) {
+        return *filter && (*filter)(address);
+    });
 }
 
 }  // namespace beamlet

@@ -30,6 +30,7 @@ public:
 
     void initBrightness() override;
     void attachDatagramSocket(QUdpSocket* socket) override;
+    http::Handler mouseHandler() override;
 
     DatagramChannel* datagramChannel() const;
 

@@ -9,4 +9,10 @@ void RemoteControlHooks::attachDatagramSocket(QUdpSocket* socket) {
     Q_UNUSED(socket);
 }
 
+http::Handler RemoteControlHooks::mouseHandler() {
+    return [](http::Request&) -> QCoro::Task<http::Response> {
+        co_return http::Response::text(403, QStringLiteral("Forbidden"));
+    };
+}
+
 }  // namespace beamlet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/http_types.h"
+
 class QUdpSocket;
 
 namespace beamlet {
@@ -12,6 +14,8 @@ public:
     virtual void initBrightness() {}
     // Takes ownership of the bound socket.
     virtual void attachDatagramSocket(QUdpSocket* socket);
+    // The handler of POST "/mouse". Without remote control every request gets 403 "Forbidden".
+    virtual http::Handler mouseHandler();
 };
 
 }  // namespace beamlet

@@ -1,9 +1,12 @@
 #include "server/clipboard_handler.h"
 
-#include "core/home_screen.h"
+#include "core/clipboard.h"
+#include "core/clipboard_memory.h"
+#include "core/device_registry.h"
+#include "core/notifier.h"
 #include "history/history_entry.h"
+#include "history/history_list.h"
 #include "server/json_text.h"
-#include "session/home_screen_state.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,17 +15,11 @@ namespace beamlet {
 
 namespace {
 
-constexpr int kPreviewLength = 30;
 constexpr QRgb kCopiedGreen = 0xFF2E7D32;
 
 }  // namespace
 
-QString clipboardPreview(const QString& text) {
-    return text.size() <= kPreviewLength ? text : text.left(kPreviewLength) + QStringLiteral("...");
-}
-
-QCoro::Task<http::Response> handleClipboard(QPointer<HomeScreenState> state,
-                                            http::Request& request) {
+QCoro::Task<http::Response> handleClipboard(ClipboardEndpoint endpoint, http::Request& request) {
     const http::Response failure =
         http::Response::text(500, QStringLiteral("Internal Server Error"));
     QString body;
@@ -31,8 +28,8 @@ QCoro::Task<http::Response> handleClipboard(QPointer<HomeScreenState> state,
     } catch (const std::exception&) {
         co_return failure;
     }
-    if (!state) co_return failure;
-    if (!state->devices().isKnown(request.remoteAddress))
+    if (!endpoint.devices || !endpoint.memory) co_return failure;
+    if (!endpoint.devices->isKnown(request.remoteAddress))
         co_return http::Response::text(403, QStringLiteral("Forbidden"));
 
     const QJsonDocument json = QJsonDocument::fromJson(body.toUtf8());
@@ -47,24 +44,22 @@ QCoro::Task<http::Response> handleClipboard(QPointer<HomeScreenState> state,
 
     // Remembered before the write so that the clipboard watch, which may run while we wait,
     // already takes the new content for one it has seen.
-    state->setLastClipboardText(content);
-    state->addToRecentClipboards(content);
-    const AppServices services = state->services();
+    endpoint.memory->remember(content);
     try {
-        co_await services.clipboard->writeText(content);
+        co_await endpoint.clipboard->writeText(content);
     } catch (const std::exception&) {
         co_return failure;
     }
 
-    HomeScreen::sharedFiles().prepend(history_entry::clipboardFrom(sender, content));
-    if (state) {
-        services.notifier->hideCurrent();
+    if (endpoint.history) endpoint.history->prepend(history_entry::clipboardFrom(sender, content));
+    if (endpoint.memory) {
+        endpoint.notifier->hideCurrent();
         Notification notification;
         notification.text = QStringLiteral("📋 Copied from %1: \"%2\" (Ready to paste!)")
                                 .arg(sender, clipboardPreview(content));
         notification.background = kCopiedGreen;
         notification.duration = std::chrono::seconds(2);
-        services.notifier->show(notification);
+        endpoint.notifier->show(notification);
     }
     co_return http::Response::text(200, QStringLiteral("Clipboard updated"));
 }

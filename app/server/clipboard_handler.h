@@ -4,18 +4,29 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace beamlet {
 
-class HomeScreenState;
+class Clipboard;
+class ClipboardMemory;
+class DeviceRegistry;
+class HistoryList;
+class Notifier;
+
+// What a peer's clipboard text reaches. The pointers are null once the home screen closed.
+struct ClipboardEndpoint {
+    QPointer<DeviceRegistry> devices;
+    QPointer<ClipboardMemory> memory;
+    QPointer<HistoryList> history;
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<Notifier> notifier;
+};
 
 // POST "/clipboard": puts a paired device's text {"text", "sender"?} on this computer's
 // clipboard, marked as already seen so the clipboard watch does not send it back. Requests from
 // addresses that are not connected devices are refused with 403: the clipboard is not for
 // anyone on the network to write.
-QCoro::Task<http::Response> handleClipboard(QPointer<HomeScreenState> state,
-                                            http::Request& request);
-
-// The notification's quote of the text: at most 30 UTF-16 units, then "...".
-QString clipboardPreview(const QString& text);
+QCoro::Task<http::Response> handleClipboard(ClipboardEndpoint endpoint, http::Request& request);
 
 }  // namespace beamlet

@@ -1,9 +1,10 @@
 #include "server/connect_handler.h"
 
 #include "core/device_identity.h"
+#include "core/device_registry.h"
+#include "core/local_device.h"
 #include "core/log_line.h"
 #include "server/json_text.h"
-#include "session/home_screen_state.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,7 +23,7 @@ http::Response pairingReply(const QString& myName) {
 
 }  // namespace
 
-QCoro::Task<http::Response> handleConnect(QPointer<HomeScreenState> state, http::Request& request) {
+QCoro::Task<http::Response> handleConnect(ConnectEndpoint endpoint, http::Request& request) {
     try {
         const QString body = co_await request.readText();
 
@@ -40,13 +41,12 @@ QCoro::Task<http::Response> handleConnect(QPointer<HomeScreenState> state, http:
         if (device.ip.isEmpty() || device.ip == QLatin1String("null"))
             device.ip = request.remoteAddress;
 
-        if (!state) throw std::runtime_error("home screen closed");
+        if (!endpoint.devices || !endpoint.self) throw std::runtime_error("home screen closed");
         // The known-device test and the append happen together inside addIfUnknown.
-        if (!device.ip.isEmpty() && state->devices().addIfUnknown(device) &&
-            state->isQrDialogOpen())
-            state->closeTopDialog();
+        if (!device.ip.isEmpty() && endpoint.devices->addIfUnknown(device) && endpoint.paired)
+            endpoint.paired();
 
-        co_return pairingReply(state->myDeviceName());
+        co_return pairingReply(endpoint.self->name());
     } catch (const std::exception& error) {
         logLine(QStringLiteral("Error handling /connect: ") + QString::fromUtf8(error.what()));
     }

@@ -4,22 +4,21 @@
 #include "core/uri_component.h"
 #include "server/content_disposition.h"
 #include "server/safe_name.h"
-#include "session/home_screen_state.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace beamlet {
 
-QCoro::Task<http::Response> handleDownload(QPointer<HomeScreenState> state,
+QCoro::Task<http::Response> handleDownload(std::shared_ptr<FolderLocator> folders,
                                            http::Request& request) {
     try {
         const QString name = decodeUriComponent(request.params.value("filename"));
         // A refused name looks like a missing file: nothing outside the folder is served.
-        if (!isSafeRelativeName(name) || !state)
+        if (!isSafeRelativeName(name) || !folders)
             co_return http::Response::text(404, QStringLiteral("File not found"));
 
-        const QString path = getAppDir(*state->services().folders) + QLatin1Char('/') + name;
+        const QString path = getAppDir(*folders) + QLatin1Char('/') + name;
         if (!QFileInfo(path).isFile())
             co_return http::Response::text(404, QStringLiteral("File not found"));
 

@@ -2,14 +2,15 @@
 
 #include "http/http_types.h"
 
-#include <QPointer>
+#include <memory>
 
 namespace beamlet {
 
-class HomeScreenState;
+class FolderLocator;
 
-// GET/HEAD "/download/<filename>": one file below the received-files folder (the name may hold
-// an encoded "/"), streamed from disk as an attachment.
-QCoro::Task<http::Response> handleDownload(QPointer<HomeScreenState> state, http::Request& request);
+// GET/HEAD "/download/<filename>": one file below the received-files folder of `folders` (the
+// name may hold an encoded "/"), streamed from disk as an attachment.
+QCoro::Task<http::Response> handleDownload(std::shared_ptr<FolderLocator> folders,
+                                           http::Request& request);
 
 }  // namespace beamlet

@@ -1,16 +1,16 @@
 #include "server/message_handler.h"
 
-#include "core/home_screen.h"
+#include "core/device_registry.h"
 #include "history/history_entry.h"
+#include "history/history_list.h"
 #include "server/json_text.h"
-#include "session/home_screen_state.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace beamlet {
 
-QCoro::Task<http::Response> handleMessage(QPointer<HomeScreenState> state, http::Request& request) {
+QCoro::Task<http::Response> handleMessage(MessageEndpoint endpoint, http::Request& request) {
     const http::Response failure =
         http::Response::text(500, QStringLiteral("Internal Server Error"));
     QString body;
@@ -28,10 +28,11 @@ QCoro::Task<http::Response> handleMessage(QPointer<HomeScreenState> state, http:
     if (!text.isString() || (!isMissing(sender) && !sender.isString())) co_return failure;
 
     const QString senderName = isMissing(sender) ? QStringLiteral("Unknown") : sender.toString();
-    HomeScreen::sharedFiles().prepend(history_entry::message(senderName, text.toString()));
+    if (endpoint.history)
+        endpoint.history->prepend(history_entry::message(senderName, text.toString()));
 
-    if (state && !request.remoteAddress.isEmpty())
-        state->devices().addIfUnknown(
+    if (endpoint.devices && !request.remoteAddress.isEmpty())
+        endpoint.devices->addIfUnknown(
             {senderName, request.remoteAddress, QStringLiteral("mobile")});
 
     co_return http::Response::text(200, QStringLiteral("Message received"));

@@ -1,8 +1,8 @@
 #include "server/share_page.h"
 
 #include "core/app_dir.h"
+#include "core/local_device.h"
 #include "core/uri_component.h"
-#include "session/home_screen_state.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -80,11 +80,11 @@ QString renderSharePage(const QString& deviceName, const QStringList& fileNames)
     return out;
 }
 
-QCoro::Task<http::Response> handleSharePage(QPointer<HomeScreenState> state, http::Request&) {
-    if (!state) throw std::runtime_error("home screen closed");
-    const QString folder = getAppDir(*state->services().folders);
+QCoro::Task<http::Response> handleSharePage(SharePageEndpoint endpoint, http::Request&) {
+    if (!endpoint.self) throw std::runtime_error("home screen closed");
+    const QString folder = getAppDir(*endpoint.folders);
     co_return http::Response::text(
-        200, renderSharePage(state->myDeviceName(), sharedFileNames(folder)), "text/html");
+        200, renderSharePage(endpoint.self->name(), sharedFileNames(folder)), "text/html");
 }
 
 }  // namespace beamlet

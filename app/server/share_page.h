@@ -5,14 +5,23 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 namespace beamlet {
 
-class HomeScreenState;
+class FolderLocator;
+class LocalDevice;
+
+// What the share page shows: this device's name (null once the home screen closed) and the
+// received files.
+struct SharePageEndpoint {
+    QPointer<LocalDevice> self;
+    std::shared_ptr<FolderLocator> folders;
+};
 
 // GET/HEAD "/": the page that lets a plain browser upload a file, download received files and
 // send a message.
-QCoro::Task<http::Response> handleSharePage(QPointer<HomeScreenState> state,
-                                            http::Request& request);
+QCoro::Task<http::Response> handleSharePage(SharePageEndpoint endpoint, http::Request& request);
 
 // At most this many files are listed, so the page stays short on a phone.
 inline constexpr int kSharePageMaxFiles = 15;

@@ -1,12 +1,13 @@
 #include "server/upload_handler.h"
 
 #include "core/app_dir.h"
-#include "core/home_screen.h"
+#include "core/device_registry.h"
+#include "core/transfer_display.h"
 #include "core/uri_component.h"
 #include "history/history_entry.h"
+#include "history/history_list.h"
 #include "http/file_sink.h"
 #include "server/safe_name.h"
-#include "session/home_screen_state.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -74,18 +75,15 @@ void replaceFile(const QString& from, const QString& to) {
 
 }  // namespace
 
-QCoro::Task<http::Response> handleUpload(QPointer<HomeScreenState> state, http::Request& request) {
+QCoro::Task<http::Response> handleUpload(UploadEndpoint endpoint, http::Request& request) {
     const quint64 expected = request.contentLength().value_or(0);
-    if (state) {
-        state->setTransferring(true);
-        state->setTransferProgress(0);
-    }
+    if (endpoint.transfer) endpoint.transfer->begin();
 
     std::optional<Target> target;
     QString error;
     try {
-        if (!state) throw std::runtime_error("home screen closed");
-        const std::shared_ptr<FolderLocator> folders = state->services().folders;
+        if (!endpoint.transfer) throw std::runtime_error("home screen closed");
+        const std::shared_ptr<FolderLocator> folders = endpoint.folders;
         const QString folder = getAppDir(*folders);
 
         const std::optional<QByteArray> header = request.headers.value("x-file-name");
@@ -106,10 +104,10 @@ QCoro::Task<http::Response> handleUpload(QPointer<HomeScreenState> state, http::
         while (std::optional<QByteArray> chunk = co_await request.readChunk()) {
             received += quint64(chunk->size());
             co_await target->sink->write(std::move(*chunk));
-            if (expected > 0 && state) {
+            if (expected > 0 && endpoint.transfer) {
                 const qint64 now = QDateTime::currentMSecsSinceEpoch();
                 if (now - lastProgress > kProgressIntervalMs || received == expected) {
-                    state->setTransferProgress(double(received) / double(expected));
+                    endpoint.transfer->setProgress(double(received) / double(expected));
                     lastProgress = now;
                 }
             }
@@ -120,21 +118,22 @@ QCoro::Task<http::Response> handleUpload(QPointer<HomeScreenState> state, http::
         const QString savedPath = target->path;
         target.reset();
 
-        HistoryList& history = HomeScreen::sharedFiles();
-        const qsizetype slash = name.indexOf(QLatin1Char('/'));
-        if (slash >= 0) {
-            // A folder arrives file by file; it is recorded once.
-            const QString top = name.left(slash);
-            history.prependIfAbsent(
-                history_entry::receivedFolder(top, folder + QLatin1Char('/') + top));
-        } else {
-            history.prepend(history_entry::received(name, savedPath));
+        if (endpoint.history) {
+            const qsizetype slash = name.indexOf(QLatin1Char('/'));
+            if (slash >= 0) {
+                // A folder arrives file by file; it is recorded once.
+                const QString top = name.left(slash);
+                endpoint.history->prependIfAbsent(
+                    history_entry::receivedFolder(top, folder + QLatin1Char('/') + top));
+            } else {
+                endpoint.history->prepend(history_entry::received(name, savedPath));
+            }
         }
 
-        if (state && !request.remoteAddress.isEmpty())
-            state->devices().addIfUnknown({QStringLiteral("Connected Device"),
-                                           request.remoteAddress, QStringLiteral("mobile")});
-        if (state) state->setTransferring(false);
+        if (endpoint.devices && !request.remoteAddress.isEmpty())
+            endpoint.devices->addIfUnknown({QStringLiteral("Connected Device"),
+                                            request.remoteAddress, QStringLiteral("mobile")});
+        if (endpoint.transfer) endpoint.transfer->end();
         co_return http::Response::text(200, QStringLiteral("File uploaded successfully"));
     } catch (const std::exception& failure) {
         error = QString::fromUtf8(failure.what());
@@ -152,7 +151,7 @@ QCoro::Task<http::Response> handleUpload(QPointer<HomeScreenState> state, http::
         }
         QFile::remove(target->tempPath);
     }
-    if (state) state->setTransferring(false);
+    if (endpoint.transfer) endpoint.transfer->end();
     co_return http::Response::text(500, QStringLiteral("Error: ") + error);
 }
 

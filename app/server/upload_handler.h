@@ -4,15 +4,28 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace beamlet {
 
-class HomeScreenState;
+class DeviceRegistry;
+class FolderLocator;
+class HistoryList;
+class TransferDisplay;
+
+// What an upload works with. The pointers are null once the home screen closed.
+struct UploadEndpoint {
+    std::shared_ptr<FolderLocator> folders;
+    QPointer<TransferDisplay> transfer;
+    QPointer<HistoryList> history;
+    QPointer<DeviceRegistry> devices;
+};
 
 // POST "/upload": streams the body into the received-files folder under the decoded
 // "x-file-name" (sub-folders allowed), showing progress, then records it in the history and
 // registers an unlisted sender. The body goes to a hidden temporary file beside the target and
 // replaces the target only once complete, so a broken upload leaves no partial file and never
 // destroys an older file of that name.
-QCoro::Task<http::Response> handleUpload(QPointer<HomeScreenState> state, http::Request& request);
+QCoro::Task<http::Response> handleUpload(UploadEndpoint endpoint, http::Request& request);
 
 }  // namespace beamlet

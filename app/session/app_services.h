@@ -5,12 +5,21 @@
 #include "core/local_address.h"
 #include "core/notifier.h"
 #include "remote/remote_control_hooks.h"
+#include "remote/sender_filter.h"
 
 #include <QtGlobal>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace beamlet {
+
+// Waits the program makes on its own; tests shorten them.
+struct SessionTimings {
+    std::chrono::milliseconds clipboardWatch{1000};  // between two clipboard checks
+    std::chrono::milliseconds pairingRetry{500};     // before the second pairing attempt
+};
 
 // Everything the application asks of the outside world, gathered so that tests and headless mode
 // can substitute parts of it.
@@ -19,14 +28,15 @@ struct AppServices {
     std::shared_ptr<FolderLocator> folders;
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<NetworkEnvironment> network;
-    std::shared_ptr<RemoteControlHooks> remote;
+    // Makes the remote control of a home screen, which obeys only senders the filter accepts.
+    std::function<std::shared_ptr<RemoteControlHooks>(SenderFilter)> makeRemote;
     quint16 httpPort = 8080;
     quint16 udpPort = 8081;
     bool openFirewall = true;  // tests switch the firewall command off
+    SessionTimings timings;
 
     // The real system: ports and route-probe target from BEAMLET_HTTP_PORT, BEAMLET_UDP_PORT and
-    // BEAMLET_ROUTE_PROBE (host:port) when set. `notifier` is the caller's. `remote` is a
-    // RemoteControl that trusts no sender until given a filter (RemoteControl::setSenderFilter).
+    // BEAMLET_ROUTE_PROBE (host:port) when set. `notifier` is the caller's.
     static AppServices system(std::shared_ptr<Notifier> notifier);
 };
 

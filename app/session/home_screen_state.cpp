@@ -1,28 +1,80 @@
 #include "session/home_screen_state.h"
 
-#include "client/peer_client.h"
-#include "core/prompts.h"
-
+#include "client/clipboard_watch.h"
+#include "client/messaging.h"
+#include "client/pairing.h"
+#include "client/transfer.h"
+#include "core/clipboard_memory.h"
 #include "core/device_identity.h"
-#include "core/local_address.h"
+#include "core/device_registry.h"
+#include "core/local_device.h"
 #include "core/log_line.h"
 #include "core/preferences.h"
+#include "core/transfer_display.h"
+#include "history/history_list.h"
 #include "http/http_server.h"
+#include "remote/remote_control.h"
 #include "session/server_start.h"
-
-#include <QTimer>
 
 namespace beamlet {
 
+namespace {
+
+// Runs an operation started from the window: nobody awaits it, so nothing may escape it.
+void startDetached(QCoro::Task<> task) {
+    [](QCoro::Task<> running) -> QCoro::Task<> {
+        try {
+            co_await running;
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("Unexpected error: ") + QString::fromUtf8(error.what()));
+        } catch (...) {
+            logLine(QStringLiteral("Unexpected error"));
+        }
+    }(std::move(task));
+}
+
+QCoro::Task<> finished() {
+    co_return;
+}
+
+}  // namespace
+
 HomeScreenState::HomeScreenState(AppServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)), m_myDeviceName(defaultDeviceName()) {
-    connect(&m_devices, &DeviceRegistry::changed, this, &HomeScreenState::connectedDevicesChanged);
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_self(new LocalDevice(defaultDeviceName(), m_services.httpPort, this)),
+      m_devices(new DeviceRegistry(this)),
+      m_history(new HistoryList(this)),
+      m_transfer(new TransferDisplay(this)),
+      m_clipboardMemory(new ClipboardMemory(this)) {
+    m_clipboardWatch = new client::ClipboardWatch(
+        {m_services.clipboard, m_services.notifier, m_clipboardMemory, m_devices, m_self, m_history,
+         m_services.timings.clipboardWatch},
+        this);
+    // Remote commands are carried out for this screen's connected devices only; the filter
+    // holds the list weakly, so it knows nobody once the screen closed.
+    const SenderFilter isKnownSender = knownDeviceFilter(m_devices);
+    m_remote = m_services.makeRemote ? m_services.makeRemote(isKnownSender)
+                                     : std::make_shared<RemoteControlHooks>();
+
+    connect(m_self, &LocalDevice::localIpChanged, this, &HomeScreenState::localIpChanged);
+    connect(m_self, &LocalDevice::portChanged, this, &HomeScreenState::portChanged);
+    connect(m_self, &LocalDevice::nameChanged, this, &HomeScreenState::myDeviceNameChanged);
+    connect(m_devices, &DeviceRegistry::changed, this, &HomeScreenState::connectedDevicesChanged);
+    connect(m_transfer, &TransferDisplay::isTransferringChanged, this,
+            &HomeScreenState::isTransferringChanged);
+    connect(m_transfer, &TransferDisplay::progressChanged, this,
+            &HomeScreenState::transferProgressChanged);
+    connect(m_clipboardWatch, &client::ClipboardWatch::autoSyncChanged, this,
+            &HomeScreenState::autoSyncClipboardChanged);
+    connect(m_clipboardWatch, &client::ClipboardWatch::broadcastingChanged, this,
+            &HomeScreenState::isBroadcastingClipboardChanged);
 }
 
 HomeScreenState::~HomeScreenState() {
-    if (m_clipboardTimer) m_clipboardTimer->stop();
+    m_clipboardWatch->stop();
     // Closed here, while every member is still intact, so that handlers woken by the dropped
-    // connections still find a whole state object.
+    // connections still find whole collaborators.
     if (m_server) {
         m_server->close();
         m_server.reset();
@@ -33,8 +85,7 @@ void HomeScreenState::start() {
     // Started in this order and none awaited: they interleave on the event loop.
     loadMyDeviceName();
     initServer();
-    initClipboardState();
-    startClipboardMonitor();
+    m_clipboardWatch->start();
 }
 
 void HomeScreenState::onResumed() {
@@ -42,7 +93,7 @@ void HomeScreenState::onResumed() {
         initServer();
     else
         refreshLocalIp();
-    if (m_autoSyncClipboard) checkClipboardNow();
+    if (autoSyncClipboard()) m_clipboardWatch->checkNow();
 }
 
 QCoro::Task<> HomeScreenState::loadMyDeviceName() {
@@ -65,8 +116,12 @@ QCoro::Task<> HomeScreenState::initServer() {
     }
 }
 
+QCoro::Task<> HomeScreenState::ensureServerRunning() {
+    if (!m_server) co_await initServer();
+}
+
 QCoro::Task<> HomeScreenState::refreshLocalIp() {
-    QPointer<HomeScreenState> self(this);
+    const QPointer<LocalDevice> self = m_self;
     // Held here so the environment outlives this state should the screen close meanwhile.
     const std::shared_ptr<NetworkEnvironment> network = m_services.network;
     if (!network) co_return;
@@ -75,81 +130,51 @@ QCoro::Task<> HomeScreenState::refreshLocalIp() {
     self->setLocalIp(*ip);
 }
 
-void HomeScreenState::initClipboardState() {
-    client::initClipboardState(this);
+QString HomeScreenState::localIp() const {
+    return m_self->localIp();
 }
 
-void HomeScreenState::startClipboardMonitor() {
-    if (m_clipboardTimer) m_clipboardTimer->stop();
-    delete m_clipboardTimer;
-    // Runs every second whether sync is on or off; each check finds out whether to act.
-    m_clipboardTimer = new QTimer(this);
-    m_clipboardTimer->setInterval(1000);
-    connect(m_clipboardTimer, &QTimer::timeout, this, &HomeScreenState::checkClipboardNow);
-    m_clipboardTimer->start();
+int HomeScreenState::port() const {
+    return m_self->port();
 }
 
-void HomeScreenState::checkClipboardNow() {
-    client::checkClipboardNow(this);
-}
-
-QCoro::Task<> HomeScreenState::runClipboardCheck() {
-    return client::checkClipboardNow(this);
-}
-
-QCoro::Task<> HomeScreenState::notifyConnection(const QString& text) {
-    return client::notifyConnection(this, text);
-}
-
-QCoro::Task<> HomeScreenState::handleScan() {
-    return client::handleScan(this);
-}
-
-QCoro::Task<> HomeScreenState::sendFile(const QStringList& targets) {
-    return client::sendFile(this, targets);
-}
-
-QCoro::Task<> HomeScreenState::sendFolder(const QStringList& targets) {
-    return client::sendFolder(this, targets);
-}
-
-QCoro::Task<> HomeScreenState::sendText(const QStringList& targets) {
-    return client::sendText(this, targets);
-}
-
-QStringList HomeScreenState::connectedAddresses() const {
-    QStringList addresses;
-    for (const DeviceRecord& device : m_devices.devices()) addresses.append(device.ip);
-    return addresses;
-}
-
-void HomeScreenState::switchAutoSyncClipboard(bool on) {
-    setAutoSyncClipboard(on);
-    if (on) checkClipboardNow();
-}
-
-void HomeScreenState::setLocalIp(const QString& ip) {
-    if (m_localIp == ip) return;
-    m_localIp = ip;
-    Q_EMIT localIpChanged();
+QString HomeScreenState::myDeviceName() const {
+    return m_self->name();
 }
 
 void HomeScreenState::setMyDeviceName(const QString& name) {
-    if (m_myDeviceName == name) return;
-    m_myDeviceName = name;
-    Q_EMIT myDeviceNameChanged();
+    m_self->setName(name);
 }
 
-void HomeScreenState::setTransferring(bool value) {
-    if (m_isTransferring == value) return;
-    m_isTransferring = value;
-    Q_EMIT isTransferringChanged();
+bool HomeScreenState::changeMyDeviceName(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) return false;
+    try {
+        preferences::saveDeviceName(trimmed);
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Cannot save the device name: ") + QString::fromUtf8(error.what()));
+        return false;
+    }
+    setMyDeviceName(trimmed);
+    return true;
 }
 
-void HomeScreenState::setTransferProgress(double value) {
-    if (m_transferProgress == value) return;
-    m_transferProgress = value;
-    Q_EMIT transferProgressChanged();
+void HomeScreenState::renameDevice(int index, const QString& name) {
+    // Not trimmed: a name of spaces is a name.
+    if (name.isEmpty()) return;
+    m_devices->rename(index, name);
+}
+
+void HomeScreenState::disconnectAll() {
+    m_devices->clear();
+}
+
+bool HomeScreenState::isTransferring() const {
+    return m_transfer->isTransferring();
+}
+
+double HomeScreenState::transferProgress() const {
+    return m_transfer->progress();
 }
 
 void HomeScreenState::setQrDialogOpen(bool open) {
@@ -158,23 +183,94 @@ void HomeScreenState::setQrDialogOpen(bool open) {
     Q_EMIT isQrDialogOpenChanged();
 }
 
-void HomeScreenState::setAutoSyncClipboard(bool on) {
-    if (m_autoSyncClipboard == on) return;
-    m_autoSyncClipboard = on;
-    Q_EMIT autoSyncClipboardChanged();
+bool HomeScreenState::autoSyncClipboard() const {
+    return m_clipboardWatch->autoSync();
 }
 
-void HomeScreenState::setBroadcastingClipboard(bool value) {
-    if (m_isBroadcastingClipboard == value) return;
-    m_isBroadcastingClipboard = value;
-    Q_EMIT isBroadcastingClipboardChanged();
+void HomeScreenState::switchAutoSyncClipboard(bool on) {
+    m_clipboardWatch->switchAutoSync(on);
 }
 
-void HomeScreenState::addToRecentClipboards(const QString& text) {
-    // A set in insertion order: a text seen again keeps its original place.
-    if (m_recentClipboards.contains(text)) return;
-    m_recentClipboards.append(text);
-    while (m_recentClipboards.size() > kMaxRecentClipboards) m_recentClipboards.removeFirst();
+bool HomeScreenState::isBroadcastingClipboard() const {
+    return m_clipboardWatch->isBroadcasting();
+}
+
+std::optional<QString> HomeScreenState::lastClipboardText() const {
+    return m_clipboardMemory->lastText();
+}
+
+const QStringList& HomeScreenState::recentClipboards() const {
+    return m_clipboardMemory->recent();
+}
+
+client::PairingContext HomeScreenState::pairingContext() {
+    client::PairingContext context;
+    context.self = m_self;
+    context.devices = m_devices;
+    context.notifier = m_services.notifier;
+    context.network = m_services.network;
+    context.retryDelay = m_services.timings.pairingRetry;
+    // Not a coroutine itself: the lambda only hands out the state's own task.
+    context.ensureServer = [self = QPointer<HomeScreenState>(this)]() -> QCoro::Task<> {
+        return self ? self->ensureServerRunning() : finished();
+    };
+    return context;
+}
+
+client::TransferContext HomeScreenState::transferContext() {
+    return {m_self, m_transfer, m_history, m_services.notifier, m_prompts};
+}
+
+client::MessageContext HomeScreenState::messageContext() {
+    return {m_self, m_services.notifier, m_prompts};
+}
+
+QCoro::Task<> HomeScreenState::notifyConnection(const QString& text) {
+    return client::notifyConnection(pairingContext(), text);
+}
+
+QCoro::Task<> HomeScreenState::handleScan() {
+    return client::handleScan(pairingContext(), m_prompts);
+}
+
+QCoro::Task<> HomeScreenState::sendFile(const QStringList& targets) {
+    return client::sendFile(transferContext(), targets);
+}
+
+QCoro::Task<> HomeScreenState::sendFolder(const QStringList& targets) {
+    return client::sendFolder(transferContext(), targets);
+}
+
+QCoro::Task<> HomeScreenState::sendText(const QStringList& targets) {
+    return client::sendText(messageContext(), targets);
+}
+
+QCoro::Task<> HomeScreenState::runClipboardCheck() {
+    return m_clipboardWatch->checkNow();
+}
+
+QStringList HomeScreenState::connectedAddresses() const {
+    return m_devices->addresses();
+}
+
+void HomeScreenState::startConnect(const QString& text) {
+    startDetached(notifyConnection(text));
+}
+
+void HomeScreenState::startScan() {
+    startDetached(handleScan());
+}
+
+void HomeScreenState::startSendFile(const QStringList& targets) {
+    startDetached(sendFile(targets));
+}
+
+void HomeScreenState::startSendFolder(const QStringList& targets) {
+    startDetached(sendFolder(targets));
+}
+
+void HomeScreenState::startSendText(const QStringList& targets) {
+    startDetached(sendText(targets));
 }
 
 void HomeScreenState::setServer(std::unique_ptr<http::HttpServer> server) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/device_registry.h"
 #include "session/app_services.h"
 
 #include <QCoro/QCoroTask>
@@ -11,42 +10,50 @@
 #include <memory>
 #include <optional>
 
-class QTimer;
-
 namespace beamlet {
 
 class ClientPrompts;
+class ClipboardMemory;
+class DeviceRegistry;
+class HistoryList;
+class LocalDevice;
+class TransferDisplay;
+
+namespace client {
+class ClipboardWatch;
+struct MessageContext;
+struct PairingContext;
+struct TransferContext;
+}  // namespace client
 
 namespace http {
 class HttpServer;
 }
 
-// The home screen's state: owns the peer server, the announced address, this device's name, the
-// connected devices, the transfer display and the clipboard memory. The window binds to its
-// properties; handlers hold it through a QPointer and check it after every suspension.
+// The home screen's state: owns the peer server and the collaborators the screen shows (this
+// device, the connected devices, the history, the transfer display, the clipboard watch) and
+// hands each operation the ones it works with. The window binds to its properties; what only
+// the program changes is read-only here.
 class HomeScreenState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString localIp READ localIp NOTIFY localIpChanged)
-    Q_PROPERTY(int port READ port CONSTANT)
+    Q_PROPERTY(int port READ port NOTIFY portChanged)
     Q_PROPERTY(
         QString myDeviceName READ myDeviceName WRITE setMyDeviceName NOTIFY myDeviceNameChanged)
-    Q_PROPERTY(
-        QVariantList connectedDevices READ connectedDevicesList NOTIFY connectedDevicesChanged)
-    Q_PROPERTY(
-        bool isTransferring READ isTransferring WRITE setTransferring NOTIFY isTransferringChanged)
-    Q_PROPERTY(double transferProgress READ transferProgress WRITE setTransferProgress NOTIFY
-                   transferProgressChanged)
+    Q_PROPERTY(DeviceRegistry* connectedDevices READ connectedDevices CONSTANT)
+    Q_PROPERTY(HistoryList* history READ history CONSTANT)
+    Q_PROPERTY(bool isTransferring READ isTransferring NOTIFY isTransferringChanged)
+    Q_PROPERTY(double transferProgress READ transferProgress NOTIFY transferProgressChanged)
     Q_PROPERTY(
         bool isQrDialogOpen READ isQrDialogOpen WRITE setQrDialogOpen NOTIFY isQrDialogOpenChanged)
-    Q_PROPERTY(bool autoSyncClipboard READ autoSyncClipboard WRITE setAutoSyncClipboard NOTIFY
+    // Writing it is the user's switch: turning sync on also looks at the clipboard at once.
+    Q_PROPERTY(bool autoSyncClipboard READ autoSyncClipboard WRITE switchAutoSyncClipboard NOTIFY
                    autoSyncClipboardChanged)
     Q_PROPERTY(bool isBroadcastingClipboard READ isBroadcastingClipboard NOTIFY
                    isBroadcastingClipboardChanged)
     Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverChanged)
 
 public:
-    static constexpr int kMaxRecentClipboards = 50;
-
     explicit HomeScreenState(AppServices services, QObject* parent = nullptr);
     // Disposal: the clipboard watch stops and the server is closed, dropping open connections.
     ~HomeScreenState() override;
@@ -58,43 +65,53 @@ public:
 
     QCoro::Task<> loadMyDeviceName();
     QCoro::Task<> initServer();
+    // Starts the server unless it runs; finishes once it has started (or failed).
+    QCoro::Task<> ensureServerRunning();
     QCoro::Task<> refreshLocalIp();
 
     const AppServices& services() const { return m_services; }
 
-    QString localIp() const { return m_localIp; }  // empty: none chosen
-    void setLocalIp(const QString& ip);
-    // The configured port until the server start reports the port it actually bound (port 0
-    // in the settings means "any free port").
-    int port() const { return m_boundHttpPort != 0 ? m_boundHttpPort : m_services.httpPort; }
-    void setBoundHttpPort(quint16 port) { m_boundHttpPort = port; }
+    // The collaborators, for the server start, the route table and the console.
+    LocalDevice& localDevice() const { return *m_self; }
+    DeviceRegistry& devices() const { return *m_devices; }
+    DeviceRegistry* connectedDevices() const { return m_devices; }
+    HistoryList* history() const { return m_history; }
+    TransferDisplay& transfer() const { return *m_transfer; }
+    ClipboardMemory& clipboardMemory() const { return *m_clipboardMemory; }
+    client::ClipboardWatch& clipboardWatch() const { return *m_clipboardWatch; }
+    RemoteControlHooks& remote() const { return *m_remote; }
 
-    QString myDeviceName() const { return m_myDeviceName; }
+    QString localIp() const;  // empty: none chosen
+    // The configured port until the server start reports the one it bound (port 0 in the
+    // settings means "any free port"); set before the server is announced.
+    int port() const;
+
+    QString myDeviceName() const;
+    // This device's name as shown and announced, not saved (the saved one is read at start).
     void setMyDeviceName(const QString& name);
+    // The user's new own name: trimmed, saved, then shown; a blank name changes nothing. Returns
+    // whether the name changed (false also when it could not be saved).
+    Q_INVOKABLE bool changeMyDeviceName(const QString& name);
+    // A connected device's new name, on this device only; an empty name changes nothing.
+    Q_INVOKABLE void renameDevice(int index, const QString& name);
+    // Empties the device list at once; the peers are not told.
+    Q_INVOKABLE void disconnectAll();
 
-    DeviceRegistry& devices() { return m_devices; }
-    QVariantList connectedDevicesList() const { return m_devices.toVariantList(); }
-
-    bool isTransferring() const { return m_isTransferring; }
-    void setTransferring(bool value);
-    double transferProgress() const { return m_transferProgress; }
-    void setTransferProgress(double value);
+    bool isTransferring() const;
+    double transferProgress() const;
 
     bool isQrDialogOpen() const { return m_isQrDialogOpen; }
     void setQrDialogOpen(bool open);
     // Asks the window to close the dialog on top (the pairing QR dialog).
     void closeTopDialog() { Q_EMIT closeTopDialogRequested(); }
 
-    bool autoSyncClipboard() const { return m_autoSyncClipboard; }
-    void setAutoSyncClipboard(bool on);
-    bool isBroadcastingClipboard() const { return m_isBroadcastingClipboard; }
-    void setBroadcastingClipboard(bool value);
-
-    std::optional<QString> lastClipboardText() const { return m_lastClipboardText; }
-    void setLastClipboardText(const QString& text) { m_lastClipboardText = text; }
-    // Insertion-ordered, at most kMaxRecentClipboards, oldest first.
-    const QStringList& recentClipboards() const { return m_recentClipboards; }
-    void addToRecentClipboards(const QString& text);
+    bool autoSyncClipboard() const;
+    // The user's switch: turning sync on looks at the clipboard at once.
+    void switchAutoSyncClipboard(bool on);
+    bool isBroadcastingClipboard() const;
+    std::optional<QString> lastClipboardText() const;
+    // Insertion-ordered, at most 50, oldest first.
+    const QStringList& recentClipboards() const;
 
     // The client operations, for the window's buttons and the headless console. They ask the
     // user through `prompts()` and never throw.
@@ -105,12 +122,17 @@ public:
     QCoro::Task<> sendFile(const QStringList& targets);
     QCoro::Task<> sendFolder(const QStringList& targets);
     QCoro::Task<> sendText(const QStringList& targets);
-    // The "ip" fields of the connected devices, in order: the targets of a broadcast.
-    QStringList connectedAddresses() const;
-    // The user's switch: turning sync on looks at the clipboard at once.
-    void switchAutoSyncClipboard(bool on);
     // One clipboard check, as the watch runs it every second.
     QCoro::Task<> runClipboardCheck();
+    // The "ip" fields of the connected devices, in order: the targets of a broadcast.
+    Q_INVOKABLE QStringList connectedAddresses() const;
+
+    // The same operations for the window: started, not awaited.
+    Q_INVOKABLE void startConnect(const QString& text);
+    Q_INVOKABLE void startScan();
+    Q_INVOKABLE void startSendFile(const QStringList& targets);
+    Q_INVOKABLE void startSendFolder(const QStringList& targets);
+    Q_INVOKABLE void startSendText(const QStringList& targets);
 
     http::HttpServer* server() const { return m_server.get(); }
     bool serverRunning() const { return m_server != nullptr; }
@@ -118,6 +140,7 @@ public:
 
 Q_SIGNALS:
     void localIpChanged();
+    void portChanged();
     void myDeviceNameChanged();
     void connectedDevicesChanged();
     void isTransferringChanged();
@@ -129,26 +152,23 @@ Q_SIGNALS:
     void closeTopDialogRequested();
 
 private:
-    // The first clipboard read and the one-second watch; neither is awaited.
-    void initClipboardState();
-    void startClipboardMonitor();
-    void checkClipboardNow();
+    client::PairingContext pairingContext();
+    client::TransferContext transferContext();
+    client::MessageContext messageContext();
 
     AppServices m_services;
-    DeviceRegistry m_devices;
+    // Children of this object: they go with it, and every operation holding one of them
+    // through a QPointer sees that the screen closed.
+    LocalDevice* m_self;
+    DeviceRegistry* m_devices;
+    HistoryList* m_history;
+    TransferDisplay* m_transfer;
+    ClipboardMemory* m_clipboardMemory;
+    client::ClipboardWatch* m_clipboardWatch;
+    std::shared_ptr<RemoteControlHooks> m_remote;
     std::unique_ptr<http::HttpServer> m_server;
-    QString m_localIp;
-    QString m_myDeviceName;
-    bool m_isTransferring = false;
-    double m_transferProgress = 0.0;
     bool m_isQrDialogOpen = false;
-    bool m_autoSyncClipboard = true;
-    bool m_isBroadcastingClipboard = false;
-    std::optional<QString> m_lastClipboardText;
-    QStringList m_recentClipboards;
-    quint16 m_boundHttpPort = 0;
     std::shared_ptr<ClientPrompts> m_prompts;
-    QTimer* m_clipboardTimer = nullptr;  // child of this object
 };
 
 }  // namespace beamlet

@@ -1,7 +1,10 @@
 #include "session/route_table.h"
 
-#include "remote/mouse_http_handler.h"
-#include "remote/remote_control.h"
+#include "core/clipboard_memory.h"
+#include "core/device_registry.h"
+#include "core/local_device.h"
+#include "core/transfer_display.h"
+#include "history/history_list.h"
 #include "server/clipboard_handler.h"
 #include "server/connect_handler.h"
 #include "server/download_handler.h"
@@ -14,25 +17,51 @@ namespace beamlet {
 
 namespace {
 
-// Binds a handler to the state. The lambda only forwards: the coroutine takes its own copy of
-// the pointer, so nothing it uses lives in the lambda.
-template <typename HandlerFn>
-http::Handler bind(HandlerFn handler, QPointer<HomeScreenState> state) {
-    return [handler, state](http::Request& request) { return handler(state, request); };
+// Binds a handler to what it works with. The lambda only forwards: the coroutine takes its own
+// copy of the context, so nothing it uses lives in the lambda.
+template <typename HandlerFn, typename Context>
+http::Handler withContext(HandlerFn handler, Context context) {
+    return [handler, context](http::Request& request) { return handler(context, request); };
+}
+
+http::Handler refuseAll() {
+    return [](http::Request&) -> QCoro::Task<http::Response> {
+        co_return http::Response::text(403, QStringLiteral("Forbidden"));
+    };
 }
 
 }  // namespace
 
 http::Router buildRouteTable(QPointer<HomeScreenState> state) {
     http::Router router;
-    router.add("POST", "/upload", bind(handleUpload, state));
-    router.addGet("/download/<filename>", bind(handleDownload, state));
-    router.add("POST", "/clipboard", bind(handleClipboard, state));
-    QPointer<DeviceRegistry> devices = state ? &state->devices() : nullptr;
-    router.add("POST", "/mouse", makeMouseHandler(knownDeviceFilter(devices)));
-    router.addGet("/", bind(handleSharePage, state));
-    router.add("POST", "/message", bind(handleMessage, state));
-    router.add("POST", "/connect", bind(handleConnect, state));
+    if (!state) {
+        // Nobody to serve: every route refuses, as a closed screen's routes would.
+        router.add("POST", "/mouse", refuseAll());
+        return router;
+    }
+    const AppServices& services = state->services();
+    const QPointer<DeviceRegistry> devices = &state->devices();
+    const QPointer<HistoryList> history = state->history();
+    const QPointer<LocalDevice> self = &state->localDevice();
+
+    const UploadEndpoint upload{services.folders, &state->transfer(), history, devices};
+    const ClipboardEndpoint clipboard{devices, &state->clipboardMemory(), history,
+                                      services.clipboard, services.notifier};
+    const SharePageEndpoint sharePage{self, services.folders};
+    const MessageEndpoint message{history, devices};
+    const ConnectEndpoint connect{devices, self, [state] {
+                                      // A new device closes the pairing dialog, so the user
+                                      // sees it in the list at once.
+                                      if (state && state->isQrDialogOpen()) state->closeTopDialog();
+                                  }};
+
+    router.add("POST", "/upload", withContext(handleUpload, upload));
+    router.addGet("/download/<filename>", withContext(handleDownload, services.folders));
+    router.add("POST", "/clipboard", withContext(handleClipboard, clipboard));
+    router.add("POST", "/mouse", state->remote().mouseHandler());
+    router.addGet("/", withContext(handleSharePage, sharePage));
+    router.add("POST", "/message", withContext(handleMessage, message));
+    router.add("POST", "/connect", withContext(handleConnect, connect));
     return router;
 }
 

@@ -9,8 +9,8 @@ namespace beamlet {
 class HomeScreenState;
 
 // The peer server's routes, in matching order: POST /upload, HEAD+GET /download/<filename>,
-// POST /clipboard, POST /mouse, HEAD+GET /, POST /message, POST /connect. Handlers hold the
-// state weakly; "/mouse" sees only the device list.
+// POST /clipboard, POST /mouse, HEAD+GET /, POST /message, POST /connect. Each handler holds
+// weakly the collaborators it works with; "/mouse" is the remote control's.
 http::Router buildRouteTable(QPointer<HomeScreenState> state);
 
 }  // namespace beamlet

@@ -1,6 +1,7 @@
 #include "session/server_start.h"
 
 #include "core/local_address.h"
+#include "core/local_device.h"
 #include "core/log_line.h"
 #include "http/http_server.h"
 #include "server/firewall.h"
@@ -22,15 +23,16 @@ QCoro::Task<> startPeerServer(QPointer<HomeScreenState> state) {
 
         const std::optional<QString> best = co_await getBestLocalIp(*services.network);
         if (!state) co_return;
-        if (best) state->setLocalIp(*best);
+        LocalDevice& self = state->localDevice();
+        if (best) self.setLocalIp(*best);
 
-        if (state->localIp().isEmpty()) {
+        if (self.localIp().isEmpty()) {
             const QList<NetworkInterfaceInfo> interfaces =
                 co_await services.network->listInterfaces();
             if (!state) co_return;
             for (const NetworkInterfaceInfo& interface : interfaces) {
                 if (interface.addresses.isEmpty()) continue;
-                state->setLocalIp(interface.addresses.first());
+                self.setLocalIp(interface.addresses.first());
                 break;
             }
         }
@@ -41,11 +43,12 @@ QCoro::Task<> startPeerServer(QPointer<HomeScreenState> state) {
         if (!server->listen(QHostAddress(QHostAddress::AnyIPv4), services.httpPort))
             throw std::runtime_error(server->errorString().toStdString());
         const quint16 port = server->serverPort();
+        // The port first: whoever hears of the running server reads the one it bound.
+        self.setPort(port);
         state->setServer(std::move(server));
-        state->setBoundHttpPort(port);
 
         const QString address =
-            state->localIp().isEmpty() ? QStringLiteral("0.0.0.0") : state->localIp();
+            self.localIp().isEmpty() ? QStringLiteral("0.0.0.0") : self.localIp();
         logLine(QStringLiteral("Server running on %1:%2").arg(address).arg(port));
 
         if (services.openFirewall) {
@@ -56,12 +59,13 @@ QCoro::Task<> startPeerServer(QPointer<HomeScreenState> state) {
             }
         }
 
-        services.remote->initBrightness();
+        RemoteControlHooks& remote = state->remote();
+        remote.initBrightness();
 
         // A datagram port that cannot be bound leaves remote control off; HTTP keeps serving.
         auto datagrams = std::make_unique<QUdpSocket>();
         if (datagrams->bind(QHostAddress(QHostAddress::AnyIPv4), services.udpPort))
-            services.remote->attachDatagramSocket(datagrams.release());
+            remote.attachDatagramSocket(datagrams.release());
     } catch (const std::exception& error) {
         logLine(QStringLiteral("Error starting server: ") + QString::fromUtf8(error.what()));
     } catch (...) {

@@ -1,9 +1,10 @@
 #include "headless/headless_console.h"
 
-#include "core/home_screen.h"
+#include "core/device_registry.h"
 #include "core/log_line.h"
 #include "core/prompts.h"
 #include "headless/stdin_lines.h"
+#include "history/history_list.h"
 #include "session/home_screen_state.h"
 
 #include <QCoreApplication>
@@ -57,6 +58,36 @@ const char* const kHelp =
     "  paste                             print this device's clipboard\n"
     "  history                           list what was sent and received\n"
     "  quit                              stop the program";
+
+// The first word of `text` (quotes group words, as in a shell) and what follows it exactly as
+// typed, less the one blank that ends the word.
+struct Word {
+    QString word;
+    QString rest;
+};
+
+Word firstWord(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    QString word;
+    QChar quote;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                word += c;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c.isSpace()) {
+            break;
+        } else {
+            word += c;
+        }
+    }
+    return {word, i < text.size() ? text.mid(i + 1) : QString()};
+}
 
 // Splits "--to ADDRESS" off the front of the arguments.
 QStringList takeTargets(QStringList& arguments, const QStringList& connected) {
@@ -139,9 +170,14 @@ void HeadlessConsole::handleLine(const QString& line) {
     } else if (command == QLatin1String("message")) {
         QString text = rest;
         QStringList targets = state.connectedAddresses();
-        if (arguments.size() >= 2 && arguments.first() == QLatin1String("--to")) {
-            targets = {arguments.at(1)};
-            text = rest.mid(rest.indexOf(arguments.at(1)) + arguments.at(1).size() + 1);
+        if (const Word option = firstWord(rest); option.word == QLatin1String("--to")) {
+            const Word address = firstWord(option.rest);
+            targets = {address.word};
+            text = address.rest;
+        }
+        if (text.isEmpty()) {
+            logLine(QStringLiteral("Usage: message [--to ADDRESS] TEXT"));
+            return;
         }
         if (targets.isEmpty()) logLine(QStringLiteral("No connected devices."));
         m_prompts->message = text;
@@ -176,7 +212,7 @@ void HeadlessConsole::handleLine(const QString& line) {
             }
         }(state.services().clipboard);
     } else if (command == QLatin1String("history")) {
-        const QStringList entries = HomeScreen::sharedFiles().entries();
+        const QStringList entries = state.history()->entries();
         if (entries.isEmpty()) logLine(QStringLiteral("History is empty."));
         for (const QString& entry : entries) logLine(entry);
     } else if (command == QLatin1String("help")) {

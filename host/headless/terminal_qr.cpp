@@ -1,8 +1,6 @@
 #include "headless/terminal_qr.h"
 
-#include <qrencode.h>
-
-#include <memory>
+#include "core/qr_code.h"
 
 namespace beamlet {
 
@@ -13,22 +11,13 @@ constexpr int kQuietZone = 2;
 }  // namespace
 
 QString renderTerminalQr(const QString& text, bool ansiColours) {
-    const QByteArray data = text.toUtf8();
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(static_cast<int>(data.size()),
-                          reinterpret_cast<const unsigned char*>(data.constData()), 0,
-                          QR_ECLEVEL_M),
-        &QRcode_free);
-    if (!code) return QString();
+    const QrCode code = QrCode::encode(text, QrCode::Level::M);
+    if (code.isNull()) return QString();
 
-    const int width = code->width;
-    const int size = width + 2 * kQuietZone;
+    const int size = code.width() + 2 * kQuietZone;
     // Row and column in the padded grid; the quiet zone is light.
     auto dark = [&](int row, int column) {
-        row -= kQuietZone;
-        column -= kQuietZone;
-        if (row < 0 || column < 0 || row >= width || column >= width) return false;
-        return (code->data[row * width + column] & 1) != 0;
+        return code.isDark(row - kQuietZone, column - kQuietZone);
     };
 
     // With colours the foreground is the dark ink; without, the block is the light paper.

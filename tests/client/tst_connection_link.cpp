@@ -1,5 +1,5 @@
 #include "client/connection_link.h"
-#include "client/peer_client.h"
+#include "client/pairing.h"
 
 #include <QTest>
 

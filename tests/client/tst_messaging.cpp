@@ -1,5 +1,5 @@
 #include "client/peer_http_client.h"
-#include "core/home_screen.h"
+#include "history/history_list.h"
 #include "support/client_fakes.h"
 #include "support/endpoint_server.h"
 #include "support/program_environment.h"
@@ -52,7 +52,7 @@ private Q_SLOTS:
         QCoro::waitFor(peers.a.state().sendText(targets));
 
         // Sent untrimmed, the failing target only logged.
-        QCOMPARE(HomeScreen::sharedFiles().entries().first(),
+        QCOMPARE(peers.b.state().history()->entries().first(),
                  QStringLiteral("💬 Desk A:   hello ünïcode "));
         QCOMPARE(log.text().count(QStringLiteral("Error sending text: ")), 1);
         QCOMPARE(peers.a.fakes.notifier->lastText(), QStringLiteral("Message sent!"));
@@ -80,14 +80,16 @@ private Q_SLOTS:
         peers.clipboardA().text = QStringLiteral("from A");
         QCoro::waitFor(peers.a.state().runClipboardCheck());
         QCOMPARE(peers.clipboardB().written, QStringList{QStringLiteral("from A")});
-        QCOMPARE(HomeScreen::sharedFiles().entries().mid(0, 2),
-                 (QStringList{QStringLiteral("📋 Synced Clipboard: from A"),
-                              QStringLiteral("📋 Synced Clipboard from Desk A: from A")}));
+        // Each side records its own part: A sent it, B received it.
+        QCOMPARE(peers.a.state().history()->entries(),
+                 QStringList{QStringLiteral("📋 Synced Clipboard: from A")});
+        QCOMPARE(peers.b.state().history()->entries(),
+                 QStringList{QStringLiteral("📋 Synced Clipboard from Desk A: from A")});
         const Notification& synced = peers.a.fakes.notifier->shown.last();
         QCOMPARE(synced.text, QStringLiteral("Auto-synced: \"from A\""));
         QCOMPARE(synced.duration, 2s);
         QCOMPARE(synced.background, QRgb(0xFF1E1E2C));
-        QVERIFY(synced.syncIcon);
+        QVERIFY(synced.icon == NotificationIcon::Sync);
         QVERIFY(!peers.a.state().isBroadcastingClipboard());
 
         // B's watch sees the applied text as its own and sends nothing back.
@@ -178,7 +180,7 @@ private Q_SLOTS:
         a.fakes.clipboard->text = longText;
         QCoro::waitFor(a.state().runClipboardCheck());
         QCOMPARE(peer.requests.size(), 1);
-        QCOMPARE(HomeScreen::sharedFiles().entries().first(),
+        QCOMPARE(a.state().history()->entries().first(),
                  QStringLiteral("📋 Synced Clipboard: ") + longText);
         QCOMPARE(a.fakes.notifier->lastText(),
                  QStringLiteral("Auto-synced: \"%1...\"").arg(QString(30, QLatin1Char('x'))));

@@ -1,5 +1,5 @@
 #include "client/peer_http_client.h"
-#include "core/home_screen.h"
+#include "history/history_list.h"
 #include "support/client_fakes.h"
 #include "support/endpoint_server.h"
 #include "support/program_environment.h"
@@ -88,11 +88,11 @@ private Q_SLOTS:
         QVERIFY(!a.state().isTransferring());
         QCOMPARE(a.notifier().lastText(), QStringLiteral("✅ 3 file(s) sent successfully!"));
         QCOMPARE(a.notifier().shown.last().background, QRgb(0xFF2E7D32));
-        const QStringList history = HomeScreen::sharedFiles().entries();
+        const QStringList history = a.state().history()->entries();
         QVERIFY(history.contains(QStringLiteral("📤 Sent: report 1.pdf|") + plain));
         QVERIFY(history.contains(QStringLiteral("📤 Sent: empty.bin|") + empty));
         QCOMPARE(history.first(), QStringLiteral("📤 Sent: Grüße €.txt|") + accented);
-        QCOMPARE(history.filter(QStringLiteral("📥 Received: ")).size(), 3);
+        QCOMPARE(b.state().history()->entries().filter(QStringLiteral("📥 Received: ")).size(), 3);
     }
 
     void sendsFolderTree() {
@@ -118,9 +118,9 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(b.receivedDir() + QStringLiteral("/Docs/link.txt")));
         QCOMPARE(a.progress.last(), 1.0);
         QVERIFY(!a.state().isTransferring());
-        QVERIFY(HomeScreen::sharedFiles().entries().contains(
-            QStringLiteral("📁 Sent Folder: Docs|") + root));
-        QVERIFY(HomeScreen::sharedFiles().entries().filter(QStringLiteral("📤 Sent")).isEmpty());
+        QVERIFY(
+            a.state().history()->entries().contains(QStringLiteral("📁 Sent Folder: Docs|") + root));
+        QVERIFY(a.state().history()->entries().filter(QStringLiteral("📤 Sent")).isEmpty());
     }
 
     // Six uploads for three files and two targets, file by file, target by target.
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(!request.headers.contains("content-type"));
         QCOMPARE(request.body, QByteArray("report 1.pdf"));
         QCOMPARE(a.notifier().lastText(), QStringLiteral("✅ 3 file(s) sent successfully!"));
-        QCOMPARE(HomeScreen::sharedFiles().entries().filter(QStringLiteral("📤 Sent: ")).size(), 3);
+        QCOMPARE(a.state().history()->entries().filter(QStringLiteral("📤 Sent: ")).size(), 3);
     }
 
     // The connection is kept between uploads; one the peer dropped meanwhile is replaced.
@@ -200,7 +200,7 @@ private Q_SLOTS:
 
         QCOMPARE(readAll(b.receivedDir() + QStringLiteral("/first.txt")), QByteArray("1"));
         QVERIFY(!QFileInfo::exists(b.receivedDir() + QStringLiteral("/second.txt")));
-        QVERIFY(HomeScreen::sharedFiles().entries().filter(QStringLiteral("📤 Sent")).isEmpty());
+        QVERIFY(a.state().history()->entries().filter(QStringLiteral("📤 Sent")).isEmpty());
         const Notification& last = a.notifier().shown.last();
         QVERIFY2(last.text.startsWith(QStringLiteral("❌ Transfer Error: ")), qPrintable(last.text));
         QCOMPARE(last.duration, 5s);

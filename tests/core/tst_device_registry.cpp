@@ -1,3 +1,4 @@
+#include "core/device_kind.h"
 #include "core/device_registry.h"
 
 #include <QJsonDocument>
@@ -76,6 +77,75 @@ private Q_SLOTS:
         registry.clear();
         QCOMPARE(changed.count(), 4);
         QVERIFY(registry.devices().isEmpty());
+    }
+
+    void deviceKind_data() {
+        QTest::addColumn<QString>("os");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("pc");
+
+        QTest::newRow("phone") << "android"
+                               << "My Phone" << false;
+        QTest::newRow("pc in the name") << "android"
+                                        << "Work-PC" << true;
+        QTest::newRow("pc inside a word") << "mobile"
+                                          << "epcot" << true;
+        QTest::newRow("linux in any case") << "Linux"
+                                           << "Box" << true;
+        QTest::newRow("macos") << "macos"
+                               << "Studio" << true;
+        QTest::newRow("desktop os") << "desktop"
+                                    << "x" << true;
+        QTest::newRow("windows os") << "windows"
+                                    << "x" << true;
+        QTest::newRow("os only contains a system") << "linux-ish"
+                                                   << "x" << false;
+        QTest::newRow("laptop") << "unknown"
+                                << "Anna's LAPTOP" << true;
+        QTest::newRow("macbook") << ""
+                                 << "MacBook Air" << true;
+        QTest::newRow("computer") << ""
+                                  << "Computer" << true;
+        QTest::newRow("tablet") << "ios"
+                                << "iPad" << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
+    }
+
+    void deviceKind() {
+        QFETCH(QString, os);
+        QFETCH(QString, name);
+        QFETCH(bool, pc);
+        QCOMPARE(isPcDevice({name, QStringLiteral("10.0.0.1"), os}), pc);
+    }
+
+    // A view redraws one row per change: additions insert rows, a rename changes one row.
+    void modelReportsRowChanges() {
+        DeviceRegistry registry;
+        QSignalSpy inserted(&registry, &QAbstractItemModel::rowsInserted);
+        QSignalSpy dataChanged(&registry, &QAbstractItemModel::dataChanged);
+        registry.addIfUnknown(
+            {QStringLiteral("Phone"), QStringLiteral("10.0.0.1"), QStringLiteral("android")});
+        registry.addIfUnknown(
+            {QStringLiteral("Desk"), QStringLiteral("10.0.0.2:9090"), QStringLiteral("linux")});
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+        QCOMPARE(registry.rowCount(), 2);
+
+        const QHash<int, QByteArray> roles = registry.roleNames();
+        const auto value = [&](int row, const QByteArray& role) {
+            return registry.data(registry.index(row), roles.key(role));
+        };
+        QCOMPARE(value(1, "name").toString(), QStringLiteral("Desk"));
+        QCOMPARE(value(1, "ip").toString(), QStringLiteral("10.0.0.2:9090"));
+        QCOMPARE(value(1, "os").toString(), QStringLiteral("linux"));
+        QCOMPARE(value(1, "isPc").toBool(), true);
+        QCOMPARE(value(0, "isPc").toBool(), false);
+
+        registry.rename(0, QStringLiteral("Laptop"));
+        QCOMPARE(dataChanged.count(), 1);
+        QCOMPARE(dataChanged.first().at(0).toModelIndex().row(), 0);
+        QCOMPARE(value(0, "isPc").toBool(), true);  // the kind follows the name
     }
 };
 

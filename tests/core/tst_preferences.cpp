@@ -19,7 +19,8 @@ private Q_SLOTS:
     void deviceNameDefaultsToPlatformTag() {
         QCOMPARE(osTag(), QStringLiteral("linux"));
         QCOMPARE(preferences::storedDeviceName(), std::nullopt);
-        QCOMPARE(preferences::loadMyDeviceName(), QStringLiteral("linux Device"));
+        QCOMPARE(preferences::storedDeviceName().value_or(defaultDeviceName()),
+                 QStringLiteral("linux Device"));
     }
 
     void savedNameIsLoadedFromTheSettingsFile() {
@@ -28,11 +29,11 @@ private Q_SLOTS:
         QSettings file(QDir::homePath() + QStringLiteral("/.config/Beamlet/Beamlet.conf"),
                        QSettings::IniFormat);
         QCOMPARE(file.value(QStringLiteral("myDeviceName")).toString(), QStringLiteral("Küche PC"));
-        QCOMPARE(preferences::loadMyDeviceName(), QStringLiteral("Küche PC"));
+        QCOMPARE(preferences::storedDeviceName(), QStringLiteral("Küche PC"));
 
         // An empty saved name is still a saved name.
         preferences::saveDeviceName(QString());
-        QCOMPARE(preferences::loadMyDeviceName(), QString());
+        QCOMPARE(preferences::storedDeviceName(), QString());
     }
 
     void appDir_data() {

@@ -1,4 +1,3 @@
-#include "core/home_screen.h"
 #include "history/history_list.h"
 
 #include <QSignalSpy>
@@ -33,14 +32,6 @@ private Q_SLOTS:
         QVERIFY(list.setProperty("entries", QStringList({"x", "y"})));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(list.property("entries").toStringList(), QStringList({"x", "y"}));
-    }
-
-    void sharedFilesIsOneListStartingEmpty() {
-        HistoryList& shared = HomeScreen::sharedFiles();
-        QVERIFY(shared.entries().isEmpty());
-        shared.prepend(QStringLiteral("📋 Synced Clipboard: x"));
-        QCOMPARE(&HomeScreen::sharedFiles(), &shared);
-        QCOMPARE(HomeScreen::sharedFiles().entries().size(), 1);
     }
 };
 

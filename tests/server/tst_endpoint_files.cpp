@@ -3,8 +3,8 @@
 // home.
 #include "support/endpoint_server.h"
 
-#include "core/home_screen.h"
 #include "history/history_entry.h"
+#include "history/history_list.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,10 +18,6 @@ using namespace beamlet;
 using namespace beamlet::test;
 
 namespace {
-
-QStringList history() {
-    return HomeScreen::sharedFiles().entries();
-}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -55,6 +51,8 @@ class EndpointFilesTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<EndpointServer> server;
+
+    QStringList history() const { return server->state().history()->entries(); }
 
     void startServer() {
         server = std::make_unique<EndpointServer>();
@@ -261,10 +259,11 @@ private Q_SLOTS:
         QVERIFY(connection.send(QByteArray(512 * 1024, 'n')));
         QVERIFY(QTest::qWaitFor([&] { return allFiles(dir).size() == 1; }, 10000));
 
+        const QPointer<HistoryList> recorded = server->state().history();
         server->closeHomeScreen();  // the server goes with it, dropping the connection
         QVERIFY(QTest::qWaitFor([&] { return allFiles(dir).isEmpty(); }, 10000));
         QCOMPARE(connection.waitForReply().status, 0);
-        QVERIFY(history().isEmpty());
+        QVERIFY(!recorded || recorded->entries().isEmpty());
     }
 
     // --- download -------------------------------------------------------------------------

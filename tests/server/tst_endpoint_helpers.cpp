@@ -1,7 +1,7 @@
 // The pure pieces the endpoints rely on: name decoding and encoding, the refused-name rule, the
 // download header and the firewall command.
+#include "core/clipboard.h"
 #include "core/uri_component.h"
-#include "server/clipboard_handler.h"
 #include "server/content_disposition.h"
 #include "server/firewall.h"
 #include "server/safe_name.h"

@@ -4,8 +4,8 @@
 #include "support/endpoint_server.h"
 
 #include "core/device_identity.h"
-#include "core/home_screen.h"
 #include "history/history_entry.h"
+#include "history/history_list.h"
 #include "session/route_table.h"
 #include "support/remote_fakes.h"
 
@@ -21,18 +21,14 @@
 using namespace beamlet;
 using namespace beamlet::test;
 
-namespace {
-
-QStringList history() {
-    return HomeScreen::sharedFiles().entries();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 class EndpointRoutesTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<EndpointServer> server;
+
+    QStringList history() const { return server->state().history()->entries(); }
 
     void startServer() {
         server = std::make_unique<EndpointServer>();

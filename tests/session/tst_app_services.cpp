@@ -46,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(services.httpPort, httpPort);
         QCOMPARE(services.udpPort, udpPort);
         QCOMPARE(services.notifier, std::static_pointer_cast<Notifier>(notifier));
-        QVERIFY(services.folders && services.clipboard && services.network && services.remote);
+        QVERIFY(services.folders && services.clipboard && services.network && services.makeRemote);
         QVERIFY(services.openFirewall);
     }
 

@@ -1,4 +1,10 @@
+#include "client/clipboard_watch.h"
+#include "core/clipboard_memory.h"
+#include "core/device_registry.h"
+#include "core/local_device.h"
 #include "core/preferences.h"
+#include "core/transfer_display.h"
+#include "history/history_list.h"
 #include "http/http_server.h"
 #include "session/home_screen_state.h"
 #include "support/fake_services.h"
@@ -42,8 +48,6 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("value");
 
         QTest::newRow("myDeviceName") << QByteArray("myDeviceName") << QVariant("Desk");
-        QTest::newRow("isTransferring") << QByteArray("isTransferring") << QVariant(true);
-        QTest::newRow("transferProgress") << QByteArray("transferProgress") << QVariant(0.25);
         QTest::newRow("isQrDialogOpen") << QByteArray("isQrDialogOpen") << QVariant(true);
         QTest::newRow("autoSyncClipboard") << QByteArray("autoSyncClipboard") << QVariant(false);
     }
@@ -75,21 +79,38 @@ private Q_SLOTS:
         QSignalSpy devices(&state, &HomeScreenState::connectedDevicesChanged);
         QSignalSpy server(&state, &HomeScreenState::serverChanged);
 
-        state.setLocalIp(QStringLiteral("192.168.1.20"));
-        state.setLocalIp(QStringLiteral("192.168.1.20"));
-        state.setBroadcastingClipboard(true);
-        state.setBroadcastingClipboard(true);
+        QSignalSpy transferring(&state, &HomeScreenState::isTransferringChanged);
+        QSignalSpy progress(&state, &HomeScreenState::transferProgressChanged);
+
+        state.localDevice().setLocalIp(QStringLiteral("192.168.1.20"));
+        state.localDevice().setLocalIp(QStringLiteral("192.168.1.20"));
+        state.clipboardWatch().setBroadcasting(true);
+        state.clipboardWatch().setBroadcasting(true);
         state.setServer(nullptr);  // none before, none after
         QCOMPARE(ip.count(), 1);
         QCOMPARE(broadcasting.count(), 1);
         QCOMPARE(server.count(), 0);
+
+        // Shown by the program, never written by the window.
+        for (const char* name : {"isTransferring", "transferProgress", "localIp", "port"}) {
+            const QMetaProperty prop =
+                state.metaObject()->property(state.metaObject()->indexOfProperty(name));
+            QVERIFY2(prop.isValid() && !prop.isWritable() && prop.hasNotifySignal(), name);
+        }
+        state.transfer().setTransferring(true);
+        state.transfer().setTransferring(true);
+        state.transfer().setProgress(0.25);
+        state.transfer().setProgress(0.25);
+        QCOMPARE(transferring.count(), 1);
+        QCOMPARE(progress.count(), 1);
+        QCOMPARE(state.property("transferProgress").toDouble(), 0.25);
 
         state.devices().addIfUnknown(
             {QStringLiteral("Tablet"), QStringLiteral("10.0.0.7"), QStringLiteral("mobile")});
         state.devices().addIfUnknown(
             {QStringLiteral("Tablet"), QStringLiteral("10.0.0.7"), QStringLiteral("mobile")});
         QCOMPARE(devices.count(), 1);
-        const QVariantList list = state.property("connectedDevices").toList();
+        const QVariantList list = state.devices().toVariantList();
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.first().toMap().value(QStringLiteral("ip")).toString(),
                  QStringLiteral("10.0.0.7"));
@@ -100,24 +121,25 @@ private Q_SLOTS:
         fakes.services.httpPort = 8080;
         HomeScreenState state(fakes.services);
         QCOMPARE(state.port(), 8080);
-        state.setBoundHttpPort(43123);
+        state.localDevice().setPort(43123);
         QCOMPARE(state.port(), 43123);
     }
 
     void recentClipboardsKeepFirstPlaceAndDropOldest() {
         HomeScreenState state(test::makeTestServices().services);
-        state.addToRecentClipboards(QStringLiteral("a"));
-        state.addToRecentClipboards(QStringLiteral("b"));
-        state.addToRecentClipboards(QStringLiteral("a"));
+        ClipboardMemory& memory = state.clipboardMemory();
+        memory.addToRecent(QStringLiteral("a"));
+        memory.addToRecent(QStringLiteral("b"));
+        memory.addToRecent(QStringLiteral("a"));
         QCOMPARE(state.recentClipboards(), QStringList({"a", "b"}));
 
-        for (int i = 0; i < HomeScreenState::kMaxRecentClipboards; ++i)
-            state.addToRecentClipboards(QString::number(i));
-        QCOMPARE(state.recentClipboards().size(), HomeScreenState::kMaxRecentClipboards);
+        for (int i = 0; i < ClipboardMemory::kMaxRecent; ++i)
+            memory.addToRecent(QString::number(i));
+        QCOMPARE(state.recentClipboards().size(), ClipboardMemory::kMaxRecent);
         // "a" and "b" were the oldest two.
         QCOMPARE(state.recentClipboards().first(), QStringLiteral("0"));
         QCOMPARE(state.recentClipboards().last(), QStringLiteral("49"));
-        state.addToRecentClipboards(QStringLiteral("10"));  // present: stays where it is
+        memory.addToRecent(QStringLiteral("10"));  // present: stays where it is
         QCOMPARE(state.recentClipboards().at(10), QStringLiteral("10"));
         QCOMPARE(state.recentClipboards().last(), QStringLiteral("49"));
     }
@@ -183,6 +205,89 @@ private Q_SLOTS:
         state.onResumed();
         QTRY_VERIFY(fakes.network->listCalls > listings);
         QCOMPARE(server.count(), 1);
+    }
+
+    // Whoever hears that the server runs already reads the port it bound, not the configured 0.
+    void portIsSetBeforeTheServerIsAnnounced() {
+        HomeScreenState state(test::makeTestServices().services);
+        QSignalSpy portChanged(&state, &HomeScreenState::portChanged);
+        int portSeen = -1;
+        connect(&state, &HomeScreenState::serverChanged, this, [&] { portSeen = state.port(); });
+        QCoro::waitFor(state.initServer());
+        QVERIFY(state.serverRunning());
+        QCOMPARE(portSeen, int(state.server()->serverPort()));
+        QVERIFY(portSeen > 0);
+        QCOMPARE(portChanged.count(), 1);
+    }
+
+    // The window's switch is the property: switching on must look at the clipboard at once.
+    void writingAutoSyncOnChecksTheClipboard() {
+        test::TestServices fakes = test::makeTestServices();
+        HomeScreenState state(fakes.services);
+        state.devices().addIfUnknown(
+            {QStringLiteral("Tablet"), QStringLiteral("127.0.0.1:1"), QStringLiteral("mobile")});
+        QVERIFY(state.setProperty("autoSyncClipboard", false));
+        fakes.clipboard->text = QStringLiteral("fresh text");
+        const int reads = fakes.clipboard->readCount;
+        QVERIFY(state.setProperty("autoSyncClipboard", true));
+        QTRY_COMPARE(fakes.clipboard->readCount, reads + 1);
+        QTRY_COMPARE(state.lastClipboardText(), QStringLiteral("fresh text"));
+    }
+
+    // Each home screen keeps its own history: two peers in one process do not share one.
+    void historyBelongsToItsScreen() {
+        HomeScreenState first(test::makeTestServices().services);
+        HomeScreenState second(test::makeTestServices().services);
+        QVERIFY(first.history()->entries().isEmpty());
+        first.history()->prepend(QStringLiteral("💬 Message from A: hi"));
+        QCOMPARE(first.history()->entries().size(), 1);
+        QVERIFY(second.history()->entries().isEmpty());
+    }
+
+    void changeMyDeviceName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("shown");  // and saved, when changed
+
+        QTest::newRow("plain") << "Studio" << true << "Studio";
+        QTest::newRow("spaces around") << "  Studio PC  " << true << "Studio PC";
+        QTest::newRow("only spaces") << "   " << false << "linux Device";
+        QTest::newRow("empty") << "" << false << "linux Device";
+    }
+
+    void changeMyDeviceName() {
+        QFETCH(QString, typed);
+        QFETCH(bool, changed);
+        QFETCH(QString, shown);
+
+        HomeScreenState state(test::makeTestServices().services);
+        QVERIFY(state.metaObject()->indexOfMethod("changeMyDeviceName(QString)") >= 0);
+        QCOMPARE(state.changeMyDeviceName(typed), changed);
+        QCOMPARE(state.myDeviceName(), shown);
+        QCOMPARE(preferences::storedDeviceName(),
+                 changed ? std::optional<QString>(shown) : std::nullopt);
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Beamlet"),
+                  QStringLiteral("Beamlet"))
+            .remove(QStringLiteral("myDeviceName"));
+    }
+
+    // A device's name changes on this device only; a name of spaces is a name, nothing is not.
+    void renameAndDisconnect() {
+        HomeScreenState state(test::makeTestServices().services);
+        state.devices().addIfUnknown(
+            {QStringLiteral("Phone"), QStringLiteral("10.0.0.7"), QStringLiteral("android")});
+        state.devices().addIfUnknown(
+            {QStringLiteral("Desk"), QStringLiteral("10.0.0.8"), QStringLiteral("linux")});
+        QMetaObject::invokeMethod(&state, "renameDevice", Q_ARG(int, 1), Q_ARG(QString, "  "));
+        state.renameDevice(0, QString());
+        state.renameDevice(7, QStringLiteral("Nobody"));
+        QCOMPARE(state.devices().devices().at(0).name, QStringLiteral("Phone"));
+        QCOMPARE(state.devices().devices().at(1).name, QStringLiteral("  "));
+
+        QSignalSpy changed(&state, &HomeScreenState::connectedDevicesChanged);
+        QMetaObject::invokeMethod(&state, "disconnectAll");
+        QCOMPARE(state.devices().count(), 0);
+        QCOMPARE(changed.count(), 1);
     }
 };
 

@@ -1,6 +1,5 @@
 #include "endpoint_server.h"
 
-#include "core/home_screen.h"
 #include "http/http_server.h"
 #include "session/server_start.h"
 
@@ -17,12 +16,10 @@ namespace beamlet::test {
 
 EndpointServer::EndpointServer(const std::function<void(TestServices&)>& adjust)
     : fakes(makeTestServices(m_home.path())) {
-    fakes.services.remote = remote;
+    fakes.services.makeRemote = [hooks = remote](SenderFilter) { return hooks; };
     if (adjust) adjust(fakes);
     m_state = std::make_unique<HomeScreenState>(fakes.services);
     m_state->setMyDeviceName(QStringLiteral("Test Desk"));
-    // The history is process-wide; every fixture starts from an empty one.
-    HomeScreen::sharedFiles().assign({});
 }
 
 EndpointServer::~EndpointServer() {

@@ -4,6 +4,11 @@
 #include "fake_services.h"
 #include "temp_home.h"
 
+#include "core/clipboard_memory.h"
+#include "core/device_registry.h"
+#include "core/local_device.h"
+#include "core/transfer_display.h"
+#include "history/history_list.h"
 #include "session/home_screen_state.h"
 
 #include "remote/remote_control_hooks.h"

@@ -53,7 +53,8 @@ TestServices makeTestServices(const QString& baseDir) {
     services.folders = result.folders;
     services.clipboard = result.clipboard;
     services.network = result.network;
-    services.remote = std::make_shared<RemoteControlHooks>();
+    // No remote control: "/mouse" refuses everyone and datagrams are not read.
+    services.makeRemote = nullptr;
     services.httpPort = 0;
     services.udpPort = 0;
     services.openFirewall = false;

@@ -1,0 +1,110 @@
+// The window's side of notifications and prompts: what a floating bar and the dialogs bind to,
+// and how a waiting operation resumes when the dialog closes.
+#include "session/notification_feed.h"
+#include "session/prompt_broker.h"
+
+#include <QCoro/QCoroTask>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace beamlet;
+using namespace std::chrono_literals;
+
+namespace {
+
+Notification note(const QString& text, std::chrono::milliseconds duration = 4s) {
+    Notification n;
+    n.text = text;
+    n.duration = duration;
+    return n;
+}
+
+}  // namespace
+
+class WindowSeamTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void notificationReplacesAndExpires() {
+        NotificationFeed feed;
+        QSignalSpy changed(&feed, &NotificationFeed::changed);
+        Notification first = note(QStringLiteral("Connecting to 10.0.0.7..."));
+        first.icon = NotificationIcon::Busy;
+        feed.show(first);
+        QVERIFY(feed.isVisible());
+        QCOMPARE(feed.icon(), NotificationFeed::Icon::Busy);
+        QCOMPARE(feed.property("text").toString(), QStringLiteral("Connecting to 10.0.0.7..."));
+
+        // A new one replaces the old and starts its own display time.
+        Notification second = note(QStringLiteral("✅ Connected"), 30ms);
+        second.background = 0xFF2E7D32;
+        feed.show(second);
+        QCOMPARE(feed.text(), QStringLiteral("✅ Connected"));
+        QCOMPARE(feed.background(), QColor(0x2E, 0x7D, 0x32));
+        QCOMPARE(feed.serial(), 2);
+        QTRY_VERIFY(!feed.isVisible());
+        QCOMPARE(changed.count(), 3);
+    }
+
+    void persistentStaysUntilItsActionRuns() {
+        NotificationFeed feed;
+        int retries = 0;
+        Notification failure = note(QStringLiteral("⚠️ Cannot reach 10.0.0.7:8080."), 20ms);
+        failure.persistent = true;
+        failure.actionLabel = QStringLiteral("RETRY");
+        // The action shows a notification of its own, as a retry does.
+        failure.action = [&] {
+            ++retries;
+            feed.show(note(QStringLiteral("Connecting to 10.0.0.7...")));
+        };
+        feed.show(failure);
+        QTest::qWait(60);
+        QVERIFY(feed.isVisible());
+        QCOMPARE(feed.actionLabel(), QStringLiteral("RETRY"));
+
+        QVERIFY(QMetaObject::invokeMethod(&feed, "triggerAction"));
+        QCOMPARE(retries, 1);
+        QCOMPARE(feed.text(), QStringLiteral("Connecting to 10.0.0.7..."));
+        feed.triggerAction();  // the new one has no action: it only goes away
+        QCOMPARE(retries, 1);
+        QVERIFY(!feed.isVisible());
+    }
+
+    void promptResumesTheWaitingOperation() {
+        PromptBroker broker;
+        QSignalSpy pending(&broker, &PromptBroker::pendingChanged);
+        QCoro::Task<std::optional<QList<PickedFile>>> files = broker.pickFiles();
+        QCOMPARE(broker.pending(), PromptBroker::Kind::Files);
+
+        broker.answerText(QStringLiteral("not for this dialog"));  // ignored
+        QCOMPARE(broker.pending(), PromptBroker::Kind::Files);
+        QVERIFY(QMetaObject::invokeMethod(
+            &broker, "answerFiles",
+            Q_ARG(QList<QUrl>, {QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt"))})));
+        const std::optional<QList<PickedFile>> picked = QCoro::waitFor(files);
+        QVERIFY(picked && picked->size() == 1);
+        QCOMPARE(picked->first().name, QStringLiteral("a b.txt"));
+        QCOMPARE(picked->first().path, QStringLiteral("/tmp/a b.txt"));
+        QCOMPARE(broker.pending(), PromptBroker::Kind::None);
+        QCOMPARE(pending.count(), 2);
+
+        // An empty message is an answer, not a cancel.
+        QCoro::Task<std::optional<QString>> message = broker.askMessage();
+        broker.answerText(QString());
+        QCOMPARE(QCoro::waitFor(message), std::optional<QString>(QString()));
+    }
+
+    void newQuestionOrClosingCancelsTheOpenOne() {
+        auto broker = std::make_unique<PromptBroker>();
+        QCoro::Task<std::optional<QString>> folder = broker->pickFolder();
+        QCoro::Task<std::optional<QString>> address = broker->askConnectionText();
+        QCOMPARE(QCoro::waitFor(folder), std::nullopt);
+        QCOMPARE(broker->pending(), PromptBroker::Kind::ConnectionText);
+
+        broker.reset();  // the window went away with the dialog open
+        QCOMPARE(QCoro::waitFor(address), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(WindowSeamTest)
+#include "tst_window_seam.moc"
