@@ -2,6 +2,7 @@
 // on the local network, with the pairing link and its QR code printed to the terminal.
 
 #include "client/connection_link.h"
+#include "core/device_registry.h"
 #include "core/log_line.h"
 #include "core/loop_lateness_probe.h"
 #include "headless/headless_console.h"
@@ -114,11 +115,14 @@ int main(int argc, char** argv) {
     // Remote control asks the desktop's text-field state here too, on this thread.
     installMouseHelperChannel(&app, [] { return IsTextInputActiveNative(); });
 
-    auto state = std::make_unique<HomeScreenState>(
-        AppServices::system(std::make_shared<HeadlessNotifier>()));
-    // Remote commands are carried out for this state's connected devices only.
-    if (auto remote = std::dynamic_pointer_cast<RemoteControl>(state->services().remote))
-        remote->setSenderFilter(knownDeviceFilter(&state->devices()));
+    AppServices services = AppServices::system(std::make_shared<HeadlessNotifier>());
+    // Remote commands are carried out for the state's connected devices only; the state, and
+    // with it its device list, is made after the services.
+    auto devices = std::make_shared<QPointer<DeviceRegistry>>();
+    services.remote = std::make_shared<RemoteControl>(
+        [devices](const QString& address) { return *devices && (*devices)->isKnown(address); });
+    auto state = std::make_unique<HomeScreenState>(std::move(services));
+    *devices = &state->devices();
     new LinkAnnouncer(state.get());
     new HeadlessConsole(state.get());
     state->start();

@@ -63,8 +63,7 @@ AppServices AppServices::system(std::shared_ptr<Notifier> notifier) {
     services.folders = std::make_shared<SystemFolderLocator>();
     services.clipboard = std::make_shared<SystemClipboard>();
     services.network = std::make_shared<SystemNetworkEnvironment>(probe.host, probe.port);
-    // No sender is known until the caller hands it the state's device list.
-    services.remote = std::make_shared<RemoteControl>();
+    services.remote = std::make_shared<RemoteControl>(SenderFilter{});
     services.httpPort = portFromEnvironment("BEAMLET_HTTP_PORT", 8080);
     services.udpPort = portFromEnvironment("BEAMLET_UDP_PORT", 8081);
     return services;

@@ -26,7 +26,7 @@ struct AppServices {
 
     // The real system: ports and route-probe target from BEAMLET_HTTP_PORT, BEAMLET_UDP_PORT and
     // BEAMLET_ROUTE_PROBE (host:port) when set. `notifier` is the caller's. `remote` is a
-    // RemoteControl that trusts no sender until given a filter (RemoteControl::setSenderFilter).
+    // RemoteControl that trusts no sender; the caller replaces it with one given its filter.
     static AppServices system(std::shared_ptr<Notifier> notifier);
 };
 

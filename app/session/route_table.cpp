@@ -1,7 +1,6 @@
 #include "session/route_table.h"
 
 #include "remote/mouse_http_handler.h"
-#include "remote/remote_control.h"
 #include "server/clipboard_handler.h"
 #include "server/connect_handler.h"
 #include "server/download_handler.h"
@@ -28,8 +27,9 @@ http::Router buildRouteTable(QPointer<HomeScreenState> state) {
     router.add("POST", "/upload", bind(handleUpload, state));
     router.addGet("/download/<filename>", bind(handleDownload, state));
     router.add("POST", "/clipboard", bind(handleClipboard, state));
-    QPointer<DeviceRegistry> devices = state ? &state->devices() : nullptr;
-    router.add("POST", "/mouse", makeMouseHandler(knownDeviceFilter(devices)));
+    router.add("POST", "/mouse",
+               state && state->services().remote ? state->services().remote->mouseHandler()
+                                                 : forbiddenMouseHandler());
     router.addGet("/", bind(handleSharePage, state));
     router.add("POST", "/message", bind(handleMessage, state));
     router.add("POST", "/connect", bind(handleConnect, state));

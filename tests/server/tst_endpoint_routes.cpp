@@ -6,6 +6,7 @@
 #include "core/device_identity.h"
 #include "core/home_screen.h"
 #include "history/history_entry.h"
+#include "remote/remote_control.h"
 #include "session/route_table.h"
 #include "support/remote_fakes.h"
 
@@ -25,6 +26,14 @@ namespace {
 
 QStringList history() {
     return HomeScreen::sharedFiles().entries();
+}
+
+// A remote control on the fixture's parts obeying the devices of a state made after it: the
+// slot is filled once the state is there.
+std::shared_ptr<RemoteControl> remoteControlFor(
+    const std::shared_ptr<QPointer<DeviceRegistry>>& slot, const RemoteFixture& remote) {
+    return std::make_shared<RemoteControl>(
+        [slot](const QString& address) { return knownDeviceFilter(*slot)(address); }, remote.parts);
 }
 
 }  // namespace
@@ -441,7 +450,12 @@ private Q_SLOTS:
     // "/mouse" carries out commands for connected devices only; others change nothing.
     void mouseObeysConnectedDevicesOnly() {
         RemoteFixture remote;
-        startServer();
+        const auto devices = std::make_shared<QPointer<DeviceRegistry>>();
+        server = std::make_unique<EndpointServer>([&](TestServices& fakes) {
+            fakes.services.remote = remoteControlFor(devices, remote);
+        });
+        *devices = &server->state().devices();
+        QVERIFY(server->start());
         HttpReply reply = server->request("POST", "/mouse", R"({"action":"esc"})");
         QCOMPARE(reply.status, 403);
         QCOMPARE(reply.text(), QStringLiteral("Forbidden"));
@@ -464,7 +478,11 @@ private Q_SLOTS:
     void mouseRefusesAllOnceStateIsGone() {
         RemoteFixture remote;
         TestServices fakes = makeTestServices();
+        const auto devices = std::make_shared<QPointer<DeviceRegistry>>();
+        fakes.services.remote = remoteControlFor(devices, remote);
         auto state = std::make_unique<HomeScreenState>(fakes.services);
+        fakes.services.remote.reset();  // the state holds the only one: it goes with the state
+        *devices = &state->devices();
         state->devices().addIfUnknown({"Pixel", "127.0.0.1", "android"});
         const http::Router router = buildRouteTable(state.get());
         state.reset();
