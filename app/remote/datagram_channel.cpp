@@ -16,8 +16,6 @@
 
 namespace beamlet {
 
-using MC = MouseController;
-
 DatagramCommand splitDatagram(QStringView text) {
     const qsizetype comma = text.indexOf(u',');
     if (comma < 0) return {text, {}};
@@ -45,6 +43,7 @@ namespace {
 
 struct Context {
     QStringView argument;
+    MouseController& controller;
     DatagramChannel& channel;
     const DatagramPeer& sender;
 };
@@ -61,71 +60,73 @@ const QHash<QStringView, Action>& commandTable() {
         };
         add({u"M"}, [](const Context& c) {
             // A pointer motion commits any window or tab switch in progress.
-            MC::releaseHoldKeys();
+            c.controller.releaseHoldKeys();
             // The first two comma-separated pieces; any further ones are ignored.
             const qsizetype comma = c.argument.indexOf(u',');
             if (comma < 0) return;
             const QStringView rest = c.argument.mid(comma + 1);
-            MC::moveBy(readDecimal(c.argument.left(comma)),
-                       readDecimal(rest.left(rest.indexOf(u','))));
+            c.controller.moveBy(readDecimal(c.argument.left(comma)),
+                                readDecimal(rest.left(rest.indexOf(u','))));
         });
-        add({u"S"}, [](const Context& c) { MC::scroll(readDecimal(c.argument)); });
-        add({u"Z"}, [](const Context& c) { MC::zoom(readDecimal(c.argument)); });
-        add({u"Z_END"}, [](const Context&) { MC::endZoom(); });
-        add({u"HS"}, [](const Context& c) { MC::scrollHorizontal(readDecimal(c.argument)); });
-        add({u"K"}, [](const Context& c) { MC::typeChar(c.argument.toString()); });
-        add({u"MIN"}, [](const Context&) { MC::minimizeAll(); });
-        add({u"TASKVIEW"}, [](const Context&) { MC::taskView(); });
-        add({u"ALT_TAB"}, [](const Context&) { MC::altTab(false); });
-        add({u"ALT_TAB_PREV"}, [](const Context&) { MC::altTab(true); });
-        add({u"CTRL_TAB"}, [](const Context&) { MC::ctrlTab(false); });
-        add({u"CTRL_TAB_PREV"}, [](const Context&) { MC::ctrlTab(true); });
-        add({u"RELEASE_KEYS"}, [](const Context&) { MC::releaseHoldKeys(); });
-        add({u"DESKTOP_LEFT"}, [](const Context&) { MC::desktopLeft(); });
-        add({u"DESKTOP_RIGHT"}, [](const Context&) { MC::desktopRight(); });
-        add({u"LDOWN"}, [](const Context&) { MC::leftDown(); });
+        add({u"S"}, [](const Context& c) { c.controller.scroll(readDecimal(c.argument)); });
+        add({u"Z"}, [](const Context& c) { c.controller.zoom(readDecimal(c.argument)); });
+        add({u"Z_END"}, [](const Context& c) { c.controller.endZoom(); });
+        add({u"HS"},
+            [](const Context& c) { c.controller.scrollHorizontal(readDecimal(c.argument)); });
+        add({u"K"}, [](const Context& c) { c.controller.typeChar(c.argument.toString()); });
+        add({u"MIN"}, [](const Context& c) { c.controller.minimizeAll(); });
+        add({u"TASKVIEW"}, [](const Context& c) { c.controller.taskView(); });
+        add({u"ALT_TAB"}, [](const Context& c) { c.controller.altTab(false); });
+        add({u"ALT_TAB_PREV"}, [](const Context& c) { c.controller.altTab(true); });
+        add({u"CTRL_TAB"}, [](const Context& c) { c.controller.ctrlTab(false); });
+        add({u"CTRL_TAB_PREV"}, [](const Context& c) { c.controller.ctrlTab(true); });
+        add({u"RELEASE_KEYS"}, [](const Context& c) { c.controller.releaseHoldKeys(); });
+        add({u"DESKTOP_LEFT"}, [](const Context& c) { c.controller.desktopLeft(); });
+        add({u"DESKTOP_RIGHT"}, [](const Context& c) { c.controller.desktopRight(); });
+        add({u"LDOWN"}, [](const Context& c) { c.controller.leftDown(); });
         add({u"LUP"}, [](const Context& c) {
-            MC::leftUp();
+            c.controller.leftUp();
             c.channel.checkAndNotifyTextInput(c.sender);
         });
-        add({u"RDOWN"}, [](const Context&) { MC::rightDown(); });
-        add({u"RUP"}, [](const Context&) { MC::rightUp(); });
-        add({u"MEDIA_PLAY"}, [](const Context&) { MC::mediaPlayPause(); });
-        add({u"VOL_UP"}, [](const Context&) { MC::volumeUp(); });
-        add({u"VOL_DOWN"}, [](const Context&) { MC::volumeDown(); });
-        add({u"MUTE"}, [](const Context&) { MC::mute(); });
+        add({u"RDOWN"}, [](const Context& c) { c.controller.rightDown(); });
+        add({u"RUP"}, [](const Context& c) { c.controller.rightUp(); });
+        add({u"MEDIA_PLAY"}, [](const Context& c) { c.controller.mediaPlayPause(); });
+        add({u"VOL_UP"}, [](const Context& c) { c.controller.volumeUp(); });
+        add({u"VOL_DOWN"}, [](const Context& c) { c.controller.volumeDown(); });
+        add({u"MUTE"}, [](const Context& c) { c.controller.mute(); });
         add({u"VOLUME_SET"}, [](const Context& c) {
-            if (const auto level = readInteger(c.argument)) MC::setVolume(*level);
+            if (const auto level = readInteger(c.argument)) c.controller.setVolume(*level);
         });
         add({u"NEXT", u"SKIP_FORWARD", u"ARROW_RIGHT", u"KEY_RIGHT", u"RIGHT"},
-            [](const Context&) { MC::nextSlide(); });
+            [](const Context& c) { c.controller.nextSlide(); });
         add({u"PREV", u"SKIP_BACKWARD", u"ARROW_LEFT", u"KEY_LEFT", u"LEFT"},
-            [](const Context&) { MC::prevSlide(); });
-        add({u"MEDIA_NEXT"}, [](const Context&) { MC::mediaNextTrack(); });
-        add({u"MEDIA_PREV"}, [](const Context&) { MC::mediaPrevTrack(); });
-        add({u"ARROW_UP", u"KEY_UP", u"UP"}, [](const Context&) { MC::arrowUp(); });
-        add({u"ARROW_DOWN", u"KEY_DOWN", u"DOWN"}, [](const Context&) { MC::arrowDown(); });
-        add({u"F5"}, [](const Context&) { MC::f5(); });
-        add({u"F11"}, [](const Context&) { MC::f11(); });
-        add({u"ESC"}, [](const Context&) { MC::escape(); });
-        add({u"ALT_F4", u"CLOSE"}, [](const Context&) { MC::altF4(); });
+            [](const Context& c) { c.controller.prevSlide(); });
+        add({u"MEDIA_NEXT"}, [](const Context& c) { c.controller.mediaNextTrack(); });
+        add({u"MEDIA_PREV"}, [](const Context& c) { c.controller.mediaPrevTrack(); });
+        add({u"ARROW_UP", u"KEY_UP", u"UP"}, [](const Context& c) { c.controller.arrowUp(); });
+        add({u"ARROW_DOWN", u"KEY_DOWN", u"DOWN"},
+            [](const Context& c) { c.controller.arrowDown(); });
+        add({u"F5"}, [](const Context& c) { c.controller.f5(); });
+        add({u"F11"}, [](const Context& c) { c.controller.f11(); });
+        add({u"ESC"}, [](const Context& c) { c.controller.escape(); });
+        add({u"ALT_F4", u"CLOSE"}, [](const Context& c) { c.controller.altF4(); });
         add({u"CL"}, [](const Context& c) {
-            MC::click();
+            c.controller.click();
             c.channel.checkAndNotifyTextInput(c.sender);
         });
-        add({u"CR"}, [](const Context&) { MC::rightClick(); });
-        add({u"SCREEN_TOGGLE"}, [](const Context&) { MC::toggleScreenSleep(); });
-        add({u"SCREEN_OFF"}, [](const Context&) { MC::turnScreenOff(); });
-        add({u"SCREEN_ON"}, [](const Context&) { MC::turnScreenOn(); });
+        add({u"CR"}, [](const Context& c) { c.controller.rightClick(); });
+        add({u"SCREEN_TOGGLE"}, [](const Context& c) { c.controller.toggleScreenSleep(); });
+        add({u"SCREEN_OFF"}, [](const Context& c) { c.controller.turnScreenOff(); });
+        add({u"SCREEN_ON"}, [](const Context& c) { c.controller.turnScreenOn(); });
         add({u"BRIGHTNESS_SET"}, [](const Context& c) {
-            if (const auto level = readInteger(c.argument)) MC::setBrightness(*level);
+            if (const auto level = readInteger(c.argument)) c.controller.setBrightness(*level);
         });
-        add({u"BRIGHTNESS_UP"}, [](const Context&) { MC::brightnessUp(); });
-        add({u"BRIGHTNESS_DOWN"}, [](const Context&) { MC::brightnessDown(); });
-        add({u"PRINT", u"print"}, [](const Context&) { MC::printDoc(); });
-        add({u"CTRL_C", u"COPY"}, [](const Context&) { MC::copy(); });
-        add({u"CTRL_V", u"PASTE"}, [](const Context&) { MC::paste(); });
-        add({u"CTRL_A", u"SELECT_ALL"}, [](const Context&) { MC::selectAll(); });
+        add({u"BRIGHTNESS_UP"}, [](const Context& c) { c.controller.brightnessUp(); });
+        add({u"BRIGHTNESS_DOWN"}, [](const Context& c) { c.controller.brightnessDown(); });
+        add({u"PRINT", u"print"}, [](const Context& c) { c.controller.printDoc(); });
+        add({u"CTRL_C", u"COPY"}, [](const Context& c) { c.controller.copy(); });
+        add({u"CTRL_V", u"PASTE"}, [](const Context& c) { c.controller.paste(); });
+        add({u"CTRL_A", u"SELECT_ALL"}, [](const Context& c) { c.controller.selectAll(); });
         return t;
     }();
     return table;
@@ -133,9 +134,14 @@ const QHash<QStringView, Action>& commandTable() {
 
 }  // namespace
 
-DatagramChannel::DatagramChannel(std::unique_ptr<DatagramSocket> socket, SenderFilter isKnownSender,
-                                 QObject* parent)
-    : QObject(parent), m_socket(std::move(socket)), m_isKnownSender(std::move(isKnownSender)) {
+DatagramChannel::DatagramChannel(std::unique_ptr<DatagramSocket> socket,
+                                 MouseController* controller, SenderFilter isKnownSender,
+                                 std::chrono::milliseconds secondLook, QObject* parent)
+    : QObject(parent),
+      m_socket(std::move(socket)),
+      m_controller(controller),
+      m_isKnownSender(std::move(isKnownSender)),
+      m_secondLook(secondLook) {
     if (!m_socket) return;
     m_socket->setReceiver([this](QByteArrayView payload, const DatagramPeer& sender) {
         handle(payload, sender);
@@ -154,7 +160,7 @@ const QString& DatagramChannel::addressText(const DatagramPeer& sender) {
 }
 
 void DatagramChannel::handle(QByteArrayView payload, const DatagramPeer& sender) {
-    if (payload.isEmpty()) return;
+    if (payload.isEmpty() || !m_controller) return;
     // The filter is asked every time: the list of known devices may have changed since.
     if (!m_isKnownSender || !m_isKnownSender(addressText(sender))) return;
     // Decoded onto the stack: a pointer motion should not cost an allocation.
@@ -169,7 +175,7 @@ void DatagramChannel::handle(QByteArrayView payload, const DatagramPeer& sender)
     const Action action = commandTable().value(command.name);
     if (!action) return;
     try {
-        action(Context{command.argument, *this, sender});
+        action(Context{command.argument, *m_controller, *this, sender});
     } catch (const std::exception& e) {
         qWarning("Unhandled error in datagram handler: %s", e.what());
     } catch (...) {
@@ -178,15 +184,20 @@ void DatagramChannel::handle(QByteArrayView payload, const DatagramPeer& sender)
 }
 
 void DatagramChannel::checkAndNotifyTextInput(const DatagramPeer& sender) {
-    if (MC::isTextInputActive()) notify(sender);
-    QTimer::singleShot(kSecondLookMs, this, [this, sender] { secondLook(this, sender); });
+    if (!m_controller) return;
+    if (m_controller->isTextInputActive()) notify(sender);
+    QTimer::singleShot(m_secondLook, this,
+                       [this, sender] { secondLook(this, m_controller, sender); });
 }
 
 // The delayed look also asks the host program, which may see a focus change the first look
 // could not. Not awaited by anyone, so it catches everything itself.
-QCoro::Task<> DatagramChannel::secondLook(QPointer<DatagramChannel> channel, DatagramPeer sender) {
+QCoro::Task<> DatagramChannel::secondLook(QPointer<DatagramChannel> channel,
+                                          QPointer<MouseController> controller,
+                                          DatagramPeer sender) {
     try {
-        const bool active = co_await MC::isTextInputActiveAsync();
+        if (!controller) co_return;
+        const bool active = co_await controller->isTextInputActiveAsync();
         if (active && channel) channel->notify(sender);
     } catch (...) {
     }

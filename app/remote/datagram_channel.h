@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/datagram_socket.h"
+#include "remote/remote_parts.h"
 #include "remote/sender_filter.h"
 
 #include <QCoro/QCoroTask>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,17 +29,21 @@ double readDecimal(QStringView text);
 // An integer argument: an optional sign and digits, white space around allowed.
 std::optional<int> readInteger(QStringView text);
 
+class MouseController;
+
 // The remote's datagram channel: every datagram from a known sender is one command for the
-// MouseController; datagrams from other senders are dropped unanswered. After a tap the sender is
-// told "KEYBOARD_SHOW" when a text field got the focus, at once and again a moment later.
+// controller; datagrams from other senders are dropped unanswered. After a tap the sender is
+// told "KEYBOARD_SHOW" when a text field got the focus, at once and again `secondLook` later.
+// Once the controller is gone, every datagram is dropped.
 class DatagramChannel : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kSecondLookMs = 65;
     static constexpr const char* kKeyboardShow = "KEYBOARD_SHOW";
 
     // Takes ownership of the bound socket; it both receives and sends the notices.
-    DatagramChannel(std::unique_ptr<DatagramSocket> socket, SenderFilter isKnownSender,
+    DatagramChannel(std::unique_ptr<DatagramSocket> socket, MouseController* controller,
+                    SenderFilter isKnownSender,
+                    std::chrono::milliseconds secondLook = RemoteTimings{}.secondLook,
                     QObject* parent = nullptr);
     ~DatagramChannel() override;
 
@@ -52,10 +58,13 @@ private:
     void handle(QByteArrayView payload, const DatagramPeer& sender);
     const QString& addressText(const DatagramPeer& sender);
     void notify(const DatagramPeer& to);
-    static QCoro::Task<> secondLook(QPointer<DatagramChannel> channel, DatagramPeer sender);
+    static QCoro::Task<> secondLook(QPointer<DatagramChannel> channel,
+                                    QPointer<MouseController> controller, DatagramPeer sender);
 
     std::unique_ptr<DatagramSocket> m_socket;
+    QPointer<MouseController> m_controller;
     SenderFilter m_isKnownSender;
+    std::chrono::milliseconds m_secondLook;
     // The filter's text for the latest sender: one phone sends many datagrams in a row.
     std::optional<DatagramPeer> m_textPeer;
     QString m_text;

@@ -1,44 +1,12 @@
 #include "remote/mouse_controller.h"
 
-#include "remote/mouse_controller_state.h"
 #include "remote/platform_input.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace beamlet {
-
-using detail::controllerState;
-using detail::ensureTimer;
-
-namespace detail {
-
-ControllerState& controllerState() {
-    static auto* state = [] {
-        auto* s = new ControllerState;
-        s->currentVolume = MouseController::kStartVolume;
-        s->currentBrightness = MouseController::kStartBrightness;
-        s->commands = platformBrightnessCommands();
-        return s;
-    }();
-    return *state;
-}
-
-QTimer* ensureTimer(QTimer*& slot, int intervalMs, void (*fire)()) {
-    if (!slot) {
-        slot = new QTimer(QCoreApplication::instance());
-        slot->setSingleShot(true);
-        slot->setTimerType(Qt::PreciseTimer);
-        slot->setInterval(intervalMs);
-        QObject::connect(slot, &QTimer::timeout, slot, fire);
-    }
-    return slot;
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -49,42 +17,38 @@ std::int32_t toInt32(double value) {
     return std::int32_t(std::clamp(value, kIntMin, kIntMax));
 }
 
-void stopTimer(QTimer* timer) {
-    if (timer) timer->stop();
+// A single-shot timer, precise: a coarse one may fire a few milliseconds early.
+void setUp(QTimer& timer, std::chrono::milliseconds interval) {
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(interval);
 }
 
 }  // namespace
 
-void MouseController::setBackend(std::shared_ptr<InputBackend> backend) {
-    controllerState().backend = std::move(backend);
+MouseController::MouseController(RemoteParts parts, QObject* parent)
+    : QObject(parent),
+      m_backend(std::move(parts.input)),
+      m_probe(std::move(parts.probe)),
+      m_commands(parts.brightness ? std::move(*parts.brightness) : platformBrightnessCommands()) {
+    setUp(m_zoomRelease, parts.timings.zoomRelease);
+    setUp(m_altRelease, parts.timings.switchRelease);
+    setUp(m_ctrlRelease, parts.timings.switchRelease);
+    setUp(m_brightnessDebounce, parts.timings.brightnessDebounce);
+    connect(&m_zoomRelease, &QTimer::timeout, this, &MouseController::endZoom);
+    connect(&m_altRelease, &QTimer::timeout, this, &MouseController::releaseAlt);
+    connect(&m_ctrlRelease, &QTimer::timeout, this, &MouseController::releaseCtrl);
+    connect(&m_brightnessDebounce, &QTimer::timeout, this,
+            [this] { applyBrightness(m_debouncedLevel); });
 }
 
 std::shared_ptr<InputBackend> MouseController::backend() {
-    auto& s = controllerState();
-    if (!s.backend) s.backend = createPlatformInputBackend();
-    return s.backend;
+    if (!m_backend) m_backend = createPlatformInputBackend();
+    return m_backend;
 }
 
-void MouseController::setTextInputProbe(std::shared_ptr<TextInputProbe> probe) {
-    controllerState().probe = std::move(probe);
-}
-
-void MouseController::resetState() {
-    auto& s = controllerState();
-    s.isScreenOff = false;
-    s.moveRemainderX = s.moveRemainderY = 0;
-    s.scrollRemainder = s.hScrollRemainder = s.zoomRemainder = 0;
-    s.zoomCtrlHeld = s.altHeld = s.ctrlHeld = false;
-    stopTimer(s.zoomReleaseTimer);
-    stopTimer(s.altReleaseTimer);
-    stopTimer(s.ctrlReleaseTimer);
-    stopTimer(s.brightnessDebounce);
-    s.currentVolume = kStartVolume;
-    s.currentBrightness = kStartBrightness;
-    detail::resetBrightness(s);
-}
-
-// Primitives: the backend is fetched per call so that a replaced backend takes effect at once.
+// Primitives: the platform backend is made on first use, so a controller nobody uses opens no
+// display.
 
 void MouseController::keybdEventCall(std::uint8_t virtualKey, std::uint32_t flags) {
     backend()->keybdEvent(virtualKey, flags);
@@ -114,28 +78,27 @@ std::int16_t MouseController::vkKeyScanCall(char16_t unit) {
 
 void MouseController::moveBy(double dx, double dy) {
     if (!std::isfinite(dx) || !std::isfinite(dy)) return;
-    auto& s = controllerState();
-    s.isScreenOff = false;
+    m_isScreenOff = false;
     CursorPoint point;
     getCursorPos(point);  // a failed read leaves 0,0, as the system call would
-    const double targetX = point.x + dx * kPointerGain + s.moveRemainderX;
-    const double targetY = point.y + dy * kPointerGain + s.moveRemainderY;
+    const double targetX = point.x + dx * kPointerGain + m_moveRemainderX;
+    const double targetY = point.y + dy * kPointerGain + m_moveRemainderY;
     if (!std::isfinite(targetX) || !std::isfinite(targetY)) return;
     const std::int32_t newX = toInt32(std::round(targetX));
     const std::int32_t newY = toInt32(std::round(targetY));
-    s.moveRemainderX = std::clamp(targetX - newX, -1.0, 1.0);
-    s.moveRemainderY = std::clamp(targetY - newY, -1.0, 1.0);
+    m_moveRemainderX = std::clamp(targetX - newX, -1.0, 1.0);
+    m_moveRemainderY = std::clamp(targetY - newY, -1.0, 1.0);
     setCursorPos(newX, newY);
 }
 
 void MouseController::click() {
-    controllerState().isScreenOff = false;
+    m_isScreenOff = false;
     mouseEventCall(mouseflag::LeftDown, 0, 0);
     mouseEventCall(mouseflag::LeftUp, 0, 0);
 }
 
 void MouseController::rightClick() {
-    controllerState().isScreenOff = false;
+    m_isScreenOff = false;
     mouseEventCall(mouseflag::RightDown, 0, 0);
     mouseEventCall(mouseflag::RightUp, 0, 0);
 }
@@ -163,34 +126,32 @@ void MouseController::wheel(double amount, double gain, double& remainder, std::
 }
 
 void MouseController::scroll(double amount) {
-    wheel(amount, kScrollGain, controllerState().scrollRemainder, mouseflag::Wheel);
+    wheel(amount, kScrollGain, m_scrollRemainder, mouseflag::Wheel);
 }
 
 void MouseController::scrollHorizontal(double amount) {
-    wheel(amount, kHScrollGain, controllerState().hScrollRemainder, mouseflag::HWheel);
+    wheel(amount, kHScrollGain, m_hScrollRemainder, mouseflag::HWheel);
 }
 
 // Zoom is Ctrl held with the wheel turning; the gesture ends a moment after its last step.
 void MouseController::zoom(double amount) {
-    auto& s = controllerState();
     if (amount == 0 || !std::isfinite(amount) ||
-        !std::isfinite(s.zoomRemainder + amount * kZoomGain))
+        !std::isfinite(m_zoomRemainder + amount * kZoomGain))
         return;
-    if (!s.zoomCtrlHeld) {
+    if (!m_zoomCtrlHeld) {
         keybdEventCall(vk::LControl, keyflag::Down);
-        s.zoomCtrlHeld = true;
+        m_zoomCtrlHeld = true;
     }
-    ensureTimer(s.zoomReleaseTimer, kZoomReleaseMs, &MouseController::endZoom)->start();
-    wheel(amount, kZoomGain, s.zoomRemainder, mouseflag::Wheel);
+    m_zoomRelease.start();
+    wheel(amount, kZoomGain, m_zoomRemainder, mouseflag::Wheel);
 }
 
 void MouseController::endZoom() {
-    auto& s = controllerState();
-    stopTimer(s.zoomReleaseTimer);
-    s.zoomRemainder = 0;
-    if (s.zoomCtrlHeld) {
+    m_zoomRelease.stop();
+    m_zoomRemainder = 0;
+    if (m_zoomCtrlHeld) {
         keybdEventCall(vk::LControl, keyflag::Up);
-        s.zoomCtrlHeld = false;
+        m_zoomCtrlHeld = false;
     }
 }
 
@@ -208,7 +169,7 @@ void MouseController::chord(std::uint8_t modifier, std::uint8_t key) {
 }
 
 void MouseController::typeChar(const QString& text) {
-    controllerState().isScreenOff = false;
+    m_isScreenOff = false;
     if (text == QLatin1String("BACKSPACE")) return keyTap(vk::Back);
     if (text == QLatin1String("ENTER")) return keyTap(vk::Return);
     for (const QChar unit : text) {
@@ -285,9 +246,8 @@ void MouseController::desktopRight() {
 
 // Window and tab switching hold their modifier between steps, so the switcher stays open; the
 // selection is committed when the modifier goes up, a while after the last step.
-void MouseController::holdSwitch(std::uint8_t modifier, bool& held, QTimer*& timer, bool reverse,
-                                 void (*release)()) {
-    ensureTimer(timer, kSwitchReleaseMs, release)->stop();
+void MouseController::holdSwitch(std::uint8_t modifier, bool& held, QTimer& timer, bool reverse) {
+    timer.stop();
     if (!held) {
         keybdEventCall(modifier, keyflag::Down);
         held = true;
@@ -295,21 +255,19 @@ void MouseController::holdSwitch(std::uint8_t modifier, bool& held, QTimer*& tim
     if (reverse) keybdEventCall(vk::Shift, keyflag::Down);
     keyTap(vk::Tab);
     if (reverse) keybdEventCall(vk::Shift, keyflag::Up);
-    timer->start();
+    timer.start();
 }
 
 void MouseController::altTab(bool reverse) {
-    auto& s = controllerState();
-    holdSwitch(vk::Menu, s.altHeld, s.altReleaseTimer, reverse, &MouseController::releaseAlt);
+    holdSwitch(vk::Menu, m_altHeld, m_altRelease, reverse);
 }
 
 void MouseController::ctrlTab(bool reverse) {
-    auto& s = controllerState();
-    holdSwitch(vk::Control, s.ctrlHeld, s.ctrlReleaseTimer, reverse, &MouseController::releaseCtrl);
+    holdSwitch(vk::Control, m_ctrlHeld, m_ctrlRelease, reverse);
 }
 
-void MouseController::releaseModifier(std::uint8_t modifier, bool& held, QTimer*& timer) {
-    stopTimer(timer);
+void MouseController::releaseModifier(std::uint8_t modifier, bool& held, QTimer& timer) {
+    timer.stop();
     if (held) {
         keybdEventCall(modifier, keyflag::Up);
         held = false;
@@ -317,13 +275,11 @@ void MouseController::releaseModifier(std::uint8_t modifier, bool& held, QTimer*
 }
 
 void MouseController::releaseAlt() {
-    auto& s = controllerState();
-    releaseModifier(vk::Menu, s.altHeld, s.altReleaseTimer);
+    releaseModifier(vk::Menu, m_altHeld, m_altRelease);
 }
 
 void MouseController::releaseCtrl() {
-    auto& s = controllerState();
-    releaseModifier(vk::Control, s.ctrlHeld, s.ctrlReleaseTimer);
+    releaseModifier(vk::Control, m_ctrlHeld, m_ctrlRelease);
 }
 
 void MouseController::releaseHoldKeys() {
@@ -353,21 +309,18 @@ void MouseController::mute() {
 
 void MouseController::volumeUp() {
     mediaKey(vk::VolumeUp);
-    auto& s = controllerState();
-    s.currentVolume = std::min(100, s.currentVolume + kVolumeStep);
+    m_currentVolume = std::min(100, m_currentVolume + kVolumeStep);
 }
 
 void MouseController::volumeDown() {
     mediaKey(vk::VolumeDown);
-    auto& s = controllerState();
-    s.currentVolume = std::max(0, s.currentVolume - kVolumeStep);
+    m_currentVolume = std::max(0, m_currentVolume - kVolumeStep);
 }
 
 void MouseController::setVolume(int level) {
-    auto& s = controllerState();
     level = std::clamp(level, 0, 100);
-    const int previous = s.currentVolume;
-    s.currentVolume = level;
+    const int previous = m_currentVolume;
+    m_currentVolume = level;
     const long presses = std::lround((level - previous) / double(kVolumeStep));
     const std::uint8_t key = presses > 0 ? vk::VolumeUp : vk::VolumeDown;
     for (long i = 0; i < std::labs(presses); ++i) mediaKey(key);
@@ -376,12 +329,12 @@ void MouseController::setVolume(int level) {
 // Display power.
 
 void MouseController::turnScreenOff() {
-    controllerState().isScreenOff = true;
+    m_isScreenOff = true;
     postMessageCall(kMonitorOff);
 }
 
 void MouseController::turnScreenOn() {
-    controllerState().isScreenOff = false;
+    m_isScreenOff = false;
     postMessageCall(kMonitorOn);
     // A one-pixel wiggle: some displays only wake on input.
     mouseEventCall(mouseflag::Move, 1, 0);
@@ -389,7 +342,7 @@ void MouseController::turnScreenOn() {
 }
 
 bool MouseController::toggleScreenSleep() {
-    if (controllerState().isScreenOff) {
+    if (m_isScreenOff) {
         turnScreenOn();
         return false;
     }
@@ -400,10 +353,9 @@ bool MouseController::toggleScreenSleep() {
 // Text fields.
 
 bool MouseController::isTextInputActive() {
-    auto& s = controllerState();
     try {
-        if (!s.probe) s.probe = createPlatformTextInputProbe();
-        return s.probe->isTextInputActive();
+        if (!m_probe) m_probe = createPlatformTextInputProbe();
+        return m_probe->isTextInputActive();
     } catch (...) {
         return false;
     }
@@ -411,59 +363,14 @@ bool MouseController::isTextInputActive() {
 
 QCoro::Task<bool> MouseController::isTextInputActiveAsync() {
     if (isTextInputActive()) co_return true;
-    // Holds the probe across the wait, even if another one is set meanwhile.
-    const std::shared_ptr<TextInputProbe> probe = controllerState().probe;
+    // Holds the probe across the wait: the controller may be gone when the answer comes.
+    const std::shared_ptr<TextInputProbe> probe = m_probe;
     if (!probe) co_return false;
     try {
         co_return co_await probe->askHost();
     } catch (...) {
         co_return false;
     }
-}
-
-// State views.
-
-bool MouseController::isScreenOff() {
-    return controllerState().isScreenOff;
-}
-double MouseController::moveRemainderX() {
-    return controllerState().moveRemainderX;
-}
-double MouseController::moveRemainderY() {
-    return controllerState().moveRemainderY;
-}
-double MouseController::scrollRemainder() {
-    return controllerState().scrollRemainder;
-}
-double MouseController::hScrollRemainder() {
-    return controllerState().hScrollRemainder;
-}
-double MouseController::zoomRemainder() {
-    return controllerState().zoomRemainder;
-}
-bool MouseController::zoomCtrlHeld() {
-    return controllerState().zoomCtrlHeld;
-}
-bool MouseController::altHeld() {
-    return controllerState().altHeld;
-}
-bool MouseController::ctrlHeld() {
-    return controllerState().ctrlHeld;
-}
-int MouseController::currentVolume() {
-    return controllerState().currentVolume;
-}
-int MouseController::currentBrightness() {
-    return controllerState().currentBrightness;
-}
-bool MouseController::brightnessWorkerRunning() {
-    return controllerState().brightnessWorker || controllerState().workerStarting;
-}
-bool MouseController::brightnessBusy() {
-    return controllerState().brightnessBusy;
-}
-std::optional<int> MouseController::pendingBrightness() {
-    return controllerState().pendingBrightness;
 }
 
 }  // namespace beamlet

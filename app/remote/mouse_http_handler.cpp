@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QPointer>
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
@@ -14,8 +15,6 @@
 #include <stdexcept>
 
 namespace beamlet {
-
-using MC = MouseController;
 
 namespace {
 
@@ -32,7 +31,7 @@ double number(const QJsonObject& command, const QString& key) {
     return value.toDouble();
 }
 
-using Action = void (*)(const QJsonObject&);
+using Action = void (*)(MouseController&, const QJsonObject&);
 
 const QHash<QString, Action>& actionTable() {
     static const QHash<QString, Action> table = [] {
@@ -40,55 +39,71 @@ const QHash<QString, Action>& actionTable() {
         const auto add = [&t](std::initializer_list<const char*> names, Action action) {
             for (const char* name : names) t.insert(QString::fromLatin1(name), action);
         };
-        add({"move"}, [](const QJsonObject& c) {
+        add({"move"}, [](MouseController& mc, const QJsonObject& c) {
             const double dx = number(c, QStringLiteral("dx"));
             const double dy = number(c, QStringLiteral("dy"));
-            MC::moveBy(dx, dy);
+            mc.moveBy(dx, dy);
         });
-        add({"click"}, [](const QJsonObject&) { MC::click(); });
-        add({"right_click"}, [](const QJsonObject&) { MC::rightClick(); });
-        add({"f11"}, [](const QJsonObject&) { MC::f11(); });
-        add({"esc"}, [](const QJsonObject&) { MC::escape(); });
-        add({"f5"}, [](const QJsonObject&) { MC::f5(); });
-        add({"alt_f4", "close"}, [](const QJsonObject&) { MC::altF4(); });
-        add({"screen_toggle"}, [](const QJsonObject&) { MC::toggleScreenSleep(); });
-        add({"screen_off"}, [](const QJsonObject&) { MC::turnScreenOff(); });
-        add({"screen_on"}, [](const QJsonObject&) { MC::turnScreenOn(); });
-        add({"brightness_set"}, [](const QJsonObject& c) {
+        add({"click"}, [](MouseController& mc, const QJsonObject&) { mc.click(); });
+        add({"right_click"}, [](MouseController& mc, const QJsonObject&) { mc.rightClick(); });
+        add({"f11"}, [](MouseController& mc, const QJsonObject&) { mc.f11(); });
+        add({"esc"}, [](MouseController& mc, const QJsonObject&) { mc.escape(); });
+        add({"f5"}, [](MouseController& mc, const QJsonObject&) { mc.f5(); });
+        add({"alt_f4", "close"}, [](MouseController& mc, const QJsonObject&) { mc.altF4(); });
+        add({"screen_toggle"},
+            [](MouseController& mc, const QJsonObject&) { mc.toggleScreenSleep(); });
+        add({"screen_off"}, [](MouseController& mc, const QJsonObject&) { mc.turnScreenOff(); });
+        add({"screen_on"}, [](MouseController& mc, const QJsonObject&) { mc.turnScreenOn(); });
+        add({"brightness_set"}, [](MouseController& mc, const QJsonObject& c) {
             const QJsonValue value = c.value(QStringLiteral("value"));
-            if (value.isUndefined() || value.isNull()) return MC::setBrightness(kDefaultBrightness);
+            if (value.isUndefined() || value.isNull()) return mc.setBrightness(kDefaultBrightness);
             // Truncated toward zero; beyond the int range it is clamped to 0..100 anyway.
             const double level = std::trunc(number(c, QStringLiteral("value")));
-            MC::setBrightness(int(std::clamp(level, -1000.0, 1000.0)));
+            mc.setBrightness(int(std::clamp(level, -1000.0, 1000.0)));
         });
-        add({"brightness_up"}, [](const QJsonObject&) { MC::brightnessUp(); });
-        add({"brightness_down"}, [](const QJsonObject&) { MC::brightnessDown(); });
-        add({"arrow_up", "up"}, [](const QJsonObject&) { MC::arrowUp(); });
-        add({"arrow_down", "down"}, [](const QJsonObject&) { MC::arrowDown(); });
-        add({"arrow_left", "left"}, [](const QJsonObject&) { MC::prevSlide(); });
-        add({"arrow_right", "right"}, [](const QJsonObject&) { MC::nextSlide(); });
-        add({"media_next", "MEDIA_NEXT"}, [](const QJsonObject&) { MC::mediaNextTrack(); });
-        add({"media_prev", "MEDIA_PREV"}, [](const QJsonObject&) { MC::mediaPrevTrack(); });
-        add({"volume_up", "vol_up", "VOL_UP"}, [](const QJsonObject&) { MC::volumeUp(); });
-        add({"volume_down", "vol_down", "VOL_DOWN"}, [](const QJsonObject&) { MC::volumeDown(); });
-        add({"mute", "MUTE", "volume_mute"}, [](const QJsonObject&) { MC::mute(); });
-        add({"media_play", "play", "MEDIA_PLAY"}, [](const QJsonObject&) { MC::mediaPlayPause(); });
-        add({"taskview", "TASKVIEW"}, [](const QJsonObject&) { MC::taskView(); });
-        add({"minimize", "MIN"}, [](const QJsonObject&) { MC::minimizeAll(); });
-        add({"desktop_left", "DESKTOP_LEFT"}, [](const QJsonObject&) { MC::desktopLeft(); });
-        add({"desktop_right", "DESKTOP_RIGHT"}, [](const QJsonObject&) { MC::desktopRight(); });
-        add({"print", "PRINT"}, [](const QJsonObject&) { MC::printDoc(); });
-        add({"copy", "COPY", "ctrl_c", "CTRL_C"}, [](const QJsonObject&) { MC::copy(); });
-        add({"paste", "PASTE", "ctrl_v", "CTRL_V"}, [](const QJsonObject&) { MC::paste(); });
+        add({"brightness_up"}, [](MouseController& mc, const QJsonObject&) { mc.brightnessUp(); });
+        add({"brightness_down"},
+            [](MouseController& mc, const QJsonObject&) { mc.brightnessDown(); });
+        add({"arrow_up", "up"}, [](MouseController& mc, const QJsonObject&) { mc.arrowUp(); });
+        add({"arrow_down", "down"},
+            [](MouseController& mc, const QJsonObject&) { mc.arrowDown(); });
+        add({"arrow_left", "left"},
+            [](MouseController& mc, const QJsonObject&) { mc.prevSlide(); });
+        add({"arrow_right", "right"},
+            [](MouseController& mc, const QJsonObject&) { mc.nextSlide(); });
+        add({"media_next", "MEDIA_NEXT"},
+            [](MouseController& mc, const QJsonObject&) { mc.mediaNextTrack(); });
+        add({"media_prev", "MEDIA_PREV"},
+            [](MouseController& mc, const QJsonObject&) { mc.mediaPrevTrack(); });
+        add({"volume_up", "vol_up", "VOL_UP"},
+            [](MouseController& mc, const QJsonObject&) { mc.volumeUp(); });
+        add({"volume_down", "vol_down", "VOL_DOWN"},
+            [](MouseController& mc, const QJsonObject&) { mc.volumeDown(); });
+        add({"mute", "MUTE", "volume_mute"},
+            [](MouseController& mc, const QJsonObject&) { mc.mute(); });
+        add({"media_play", "play", "MEDIA_PLAY"},
+            [](MouseController& mc, const QJsonObject&) { mc.mediaPlayPause(); });
+        add({"taskview", "TASKVIEW"},
+            [](MouseController& mc, const QJsonObject&) { mc.taskView(); });
+        add({"minimize", "MIN"}, [](MouseController& mc, const QJsonObject&) { mc.minimizeAll(); });
+        add({"desktop_left", "DESKTOP_LEFT"},
+            [](MouseController& mc, const QJsonObject&) { mc.desktopLeft(); });
+        add({"desktop_right", "DESKTOP_RIGHT"},
+            [](MouseController& mc, const QJsonObject&) { mc.desktopRight(); });
+        add({"print", "PRINT"}, [](MouseController& mc, const QJsonObject&) { mc.printDoc(); });
+        add({"copy", "COPY", "ctrl_c", "CTRL_C"},
+            [](MouseController& mc, const QJsonObject&) { mc.copy(); });
+        add({"paste", "PASTE", "ctrl_v", "CTRL_V"},
+            [](MouseController& mc, const QJsonObject&) { mc.paste(); });
         add({"select_all", "SELECT_ALL", "ctrl_a", "CTRL_A"},
-            [](const QJsonObject&) { MC::selectAll(); });
+            [](MouseController& mc, const QJsonObject&) { mc.selectAll(); });
         return t;
     }();
     return table;
 }
 
 // Carries out the command; answers whether it was a click, whose reply reports a text field.
-bool carryOut(const QString& body) {
+bool carryOut(MouseController& controller, const QString& body) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -97,21 +112,34 @@ bool carryOut(const QString& body) {
     const QJsonValue action = command.value(QStringLiteral("action"));
     if (!action.isString()) return false;
     const QString name = action.toString();
-    if (const Action run = actionTable().value(name)) run(command);
+    if (const Action run = actionTable().value(name)) run(controller, command);
     return name == QLatin1String("click");
 }
 
-QCoro::Task<http::Response> handleMouse(http::Request& request, SenderFilter isKnownSender) {
-    if (!isKnownSender || !isKnownSender(request.remoteAddress))
-        co_return http::Response::text(403, QStringLiteral("Forbidden"));
+http::Response forbidden() {
+    return http::Response::text(403, QStringLiteral("Forbidden"));
+}
+
+// The controller is held weakly: the route table may outlive it, and then nobody is obeyed.
+QCoro::Task<http::Response> handleMouse(http::Request& request,
+                                        QPointer<MouseController> controller,
+                                        SenderFilter isKnownSender,
+                                        std::chrono::milliseconds clickReport) {
+    if (!controller || !isKnownSender || !isKnownSender(request.remoteAddress))
+        co_return forbidden();
     bool failed = false;
+    bool gone = false;
     bool wasClick = false;
     try {
         const QString body = co_await request.readText();
-        wasClick = carryOut(body);
+        if (controller)
+            wasClick = carryOut(*controller, body);
+        else
+            gone = true;
     } catch (...) {
         failed = true;
     }
+    if (gone) co_return forbidden();
     if (failed) co_return http::Response::text(500, QStringLiteral("Error"));
     if (!wasClick) co_return http::Response::text(200, QStringLiteral("OK"));
 
@@ -119,9 +147,10 @@ QCoro::Task<http::Response> handleMouse(http::Request& request, SenderFilter isK
     QTimer wait;
     wait.setTimerType(Qt::PreciseTimer);
     wait.setSingleShot(true);
-    wait.start(kClickReportDelayMs);
+    wait.start(clickReport);
     co_await wait;
-    const bool textInput = co_await MC::isTextInputActiveAsync();
+    bool textInput = false;
+    if (controller) textInput = co_await controller->isTextInputActiveAsync();
     const QString json = QStringLiteral("{\"status\":\"OK\",\"text_input\":%1}")
                              .arg(textInput ? QLatin1String("true") : QLatin1String("false"));
     co_return http::Response::text(200, json, "application/json");
@@ -129,11 +158,17 @@ QCoro::Task<http::Response> handleMouse(http::Request& request, SenderFilter isK
 
 }  // namespace
 
-http::Handler makeMouseHandler(SenderFilter isKnownSender) {
-    // The coroutine keeps its own copy of the filter, so it outlives this handler object.
-    return [isKnownSender = std::move(isKnownSender)](http::Request& request) {
-        return handleMouse(request, isKnownSender);
+http::Handler makeMouseHandler(QPointer<MouseController> controller, SenderFilter isKnownSender,
+                               std::chrono::milliseconds clickReport) {
+    // The coroutine keeps its own copies, so it outlives this handler object.
+    return [controller, isKnownSender = std::move(isKnownSender),
+            clickReport](http::Request& request) {
+        return handleMouse(request, controller, isKnownSender, clickReport);
     };
+}
+
+http::Handler forbiddenMouseHandler() {
+    return [](http::Request&) -> QCoro::Task<http::Response> { co_return forbidden(); };
 }
 
 }  // namespace beamlet

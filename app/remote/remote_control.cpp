@@ -14,34 +14,31 @@ SenderFilter knownDeviceFilter(QPointer<DeviceRegistry> devices) {
     return [devices](const QString& address) { return devices && devices->isKnown(address); };
 }
 
-RemoteControl::RemoteControl(SenderFilter isKnownSender)
-    : m_isKnownSender(std::make_shared<SenderFilter>(std::move(isKnownSender))) {}
+RemoteControl::RemoteControl(SenderFilter isKnownSender, RemoteParts parts)
+    : m_isKnownSender(std::move(isKnownSender)),
+      m_timings(parts.timings),
+      m_controller(std::make_unique<MouseController>(std::move(parts))) {}
 
-RemoteControl::~RemoteControl() {
-    delete m_channel.data();
-}
+RemoteControl::~RemoteControl() = default;
 
-void RemoteControl::setSenderFilter(SenderFilter isKnownSender) {
-    *m_isKnownSender = std::move(isKnownSender);
-}
-
-DatagramChannel* RemoteControl::datagramChannel() const {
-    return m_channel;
+MouseController& RemoteControl::controller() {
+    return *m_controller;
 }
 
 void RemoteControl::initBrightness() {
-    MouseController::initBrightness();
+    m_controller->initBrightness();
 }
 
 void RemoteControl::attachDatagramSocket(QUdpSocket* socket) {
-    delete m_channel.data();
+    m_channel.reset();
     std::unique_ptr<DatagramSocket> adopted = DatagramSocket::adopt(socket);
     if (!adopted) return;  // remote control stays off; adopt() said why
-    // The channel asks whatever filter is current when each datagram arrives.
-    m_channel =
-        new DatagramChannel(std::move(adopted), [filter = m_isKnownSender](const QString& address) {
-            return *filter && (*filter)(address);
-        });
+    m_channel = std::make_unique<DatagramChannel>(std::move(adopted), m_controller.get(),
+                                                  m_isKnownSender, m_timings.secondLook);
+}
+
+http::Handler RemoteControl::mouseHandler() {
+    return makeMouseHandler(m_controller.get(), m_isKnownSender, m_timings.clickReport);
 }
 
 http::Handler RemoteControl::mouseHandler() {

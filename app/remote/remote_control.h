@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/remote_control_hooks.h"
+#include "remote/remote_parts.h"
 #include "remote/sender_filter.h"
 
 #include <QPointer>
@@ -11,32 +12,33 @@ namespace beamlet {
 
 class DatagramChannel;
 class DeviceRegistry;
+class MouseController;
 
 // The known-device test over a registry held weakly: once the registry is gone (the home screen
 // closed), no sender is known.
 SenderFilter knownDeviceFilter(QPointer<DeviceRegistry> devices);
 
-// Remote control as the server start sees it: brightness start-up, and the datagram channel on
-// the bound socket, carrying out commands from known senders only. Without a filter no sender
-// is known.
+// Remote control as the server start and the route table see it: one controller, fed by the
+// datagram channel on the bound socket and by "/mouse", both obeying known senders only. An
+// empty filter knows no sender.
 class RemoteControl : public RemoteControlHooks {
 public:
-    explicit RemoteControl(SenderFilter isKnownSender = {});
+    explicit RemoteControl(SenderFilter isKnownSender, RemoteParts parts = {});
     ~RemoteControl() override;
 
-    // Replaces the filter, also for a channel already attached: the program creates its remote
-    // control before the state whose device list decides.
-    void setSenderFilter(SenderFilter isKnownSender);
+    MouseController& controller();
 
     void initBrightness() override;
     void attachDatagramSocket(QUdpSocket* socket) override;
+    // Holds the controller weakly: once this remote control is gone, it refuses everyone.
     http::Handler mouseHandler() override;
 
-    DatagramChannel* datagramChannel() const;
-
 private:
-    std::shared_ptr<SenderFilter> m_isKnownSender;
-    QPointer<DatagramChannel> m_channel;
+    SenderFilter m_isKnownSender;
+    RemoteTimings m_timings;
+    std::unique_ptr<MouseController> m_controller;
+    // Declared after the controller, so it goes first.
+    std::unique_ptr<DatagramChannel> m_channel;
 };
 
 }  // namespace beamlet

@@ -1,18 +1,18 @@
 #include "remote/remote_control_hooks.h"
 
+#include "remote/mouse_http_handler.h"
+
 #include <QUdpSocket>
 
 namespace beamlet {
 
 void RemoteControlHooks::attachDatagramSocket(QUdpSocket* socket) {
-    // Nothing listens yet; keep the port bound for the life of the process.
+    // Nothing listens; keep the port bound for the life of the process.
     Q_UNUSED(socket);
 }
 
 http::Handler RemoteControlHooks::mouseHandler() {
-    return [](http::Request&) -> QCoro::Task<http::Response> {
-        co_return http::Response::text(403, QStringLiteral("Forbidden"));
-    };
+    return forbiddenMouseHandler();
 }
 
 }  // namespace beamlet

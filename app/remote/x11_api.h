@@ -13,15 +13,13 @@
 
 namespace beamlet::x11 {
 
-// Each entry: the library it lives in, and its name.
+// Each entry: the library it lives in, and its name. Only what the program calls (the input
+// backend and the text-field check): a function missing from the system switches remote input
+// off, so one that only tests use has no place here.
 #define BEAMLET_X11_FUNCTIONS(X)          \
     X(X11, XOpenDisplay)                  \
     X(X11, XCloseDisplay)                 \
     X(X11, XDefaultRootWindow)            \
-    X(X11, XDefaultScreen)                \
-    X(X11, XBlackPixel)                   \
-    X(X11, XWhitePixel)                   \
-    X(X11, XFlush)                        \
     X(X11, XSync)                         \
     X(X11, XFree)                         \
     X(X11, XSetErrorHandler)              \
@@ -30,22 +28,9 @@ namespace beamlet::x11 {
     X(X11, XChangeKeyboardMapping)        \
     X(X11, XDisplayKeycodes)              \
     X(X11, XQueryPointer)                 \
-    X(X11, XWarpPointer)                  \
     X(X11, XGetInputFocus)                \
-    X(X11, XSetInputFocus)                \
     X(X11, XGetClassHint)                 \
-    X(X11, XSetClassHint)                 \
     X(X11, XQueryTree)                    \
-    X(X11, XCreateSimpleWindow)           \
-    X(X11, XDestroyWindow)                \
-    X(X11, XMapRaised)                    \
-    X(X11, XSelectInput)                  \
-    X(X11, XPending)                      \
-    X(X11, XNextEvent)                    \
-    X(X11, XLookupString)                 \
-    X(X11, XRefreshKeyboardMapping)       \
-    X(X11, XCreateFontCursor)             \
-    X(X11, XDefineCursor)                 \
     X(Xtst, XTestQueryExtension)          \
     X(Xtst, XTestFakeKeyEvent)            \
     X(Xtst, XTestFakeButtonEvent)         \
@@ -53,7 +38,6 @@ namespace beamlet::x11 {
     X(Xtst, XTestFakeRelativeMotionEvent) \
     X(Xfixes, XFixesQueryExtension)       \
     X(Xfixes, XFixesGetCursorImage)       \
-    X(Xfixes, XFixesSetCursorName)        \
     X(Xext, DPMSQueryExtension)           \
     X(Xext, DPMSCapable)                  \
     X(Xext, DPMSEnable)                   \
@@ -66,6 +50,12 @@ struct Api {
     BEAMLET_X11_FUNCTIONS(BEAMLET_X11_DECLARE)
 #undef BEAMLET_X11_DECLARE
 };
+
+// Finds a function in one of the libraries ("X11", "Xtst", "Xfixes", "Xext"); null when missing.
+using SymbolLookup = void* (*)(const char* library, const char* name, void* context);
+
+// Fills every entry of `table` through `lookup`; false as soon as one is missing.
+bool resolve(Api& table, SymbolLookup lookup, void* context);
 
 // The resolved functions, or null when a library or one of its functions is missing. Resolved
 // once per process; Xlib errors are made non-fatal at the same time (the default handler ends

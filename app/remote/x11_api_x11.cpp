@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
 namespace beamlet::x11 {
 
 namespace {
@@ -10,35 +12,44 @@ int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
+struct Library {
+    const char* tag;
+    const char* file;
+    void* handle = nullptr;
+};
+
+void* findInLibraries(const char* library, const char* name, void* context) {
+    for (Library* it = static_cast<Library*>(context); it->tag; ++it)
+        if (std::strcmp(it->tag, library) == 0) return dlsym(it->handle, name);
+    return nullptr;
+}
+
 const Api* load() {
-    const struct {
-        const char* tag;
-        const char* file;
-    } files[] = {{"X11", "libX11.so.6"},
-                 {"Xtst", "libXtst.so.6"},
-                 {"Xfixes", "libXfixes.so.3"},
-                 {"Xext", "libXext.so.6"}};
-    void* handles[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        handles[i] = dlopen(files[i].file, RTLD_NOW | RTLD_LOCAL);
-        if (!handles[i]) return nullptr;  // kept open if found: the process uses them to the end
+    Library libraries[] = {{"X11", "libX11.so.6"},
+                           {"Xtst", "libXtst.so.6"},
+                           {"Xfixes", "libXfixes.so.3"},
+                           {"Xext", "libXext.so.6"},
+                           {nullptr, nullptr}};
+    for (Library* it = libraries; it->tag; ++it) {
+        it->handle = dlopen(it->file, RTLD_NOW | RTLD_LOCAL);
+        if (!it->handle) return nullptr;  // kept open if found: the process uses them to the end
     }
-    const auto handleOf = [&](const char* tag) -> void* {
-        for (int i = 0; i < 4; ++i)
-            if (__builtin_strcmp(files[i].tag, tag) == 0) return handles[i];
-        return nullptr;
-    };
     static Api api;
-#define BEAMLET_X11_RESOLVE(library, name)                                             \
-    api.name = reinterpret_cast<decltype(api.name)>(dlsym(handleOf(#library), #name)); \
-    if (!api.name) return nullptr;
-    BEAMLET_X11_FUNCTIONS(BEAMLET_X11_RESOLVE)
-#undef BEAMLET_X11_RESOLVE
+    if (!resolve(api, findInLibraries, libraries)) return nullptr;
     api.XSetErrorHandler(ignoreErrors);
     return &api;
 }
 
 }  // namespace
+
+bool resolve(Api& table, SymbolLookup lookup, void* context) {
+#define BEAMLET_X11_RESOLVE(library, name)                                                 \
+    table.name = reinterpret_cast<decltype(table.name)>(lookup(#library, #name, context)); \
+    if (!table.name) return false;
+    BEAMLET_X11_FUNCTIONS(BEAMLET_X11_RESOLVE)
+#undef BEAMLET_X11_RESOLVE
+    return true;
+}
 
 const Api* api() {
     static const Api* loaded = load();

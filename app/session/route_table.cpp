@@ -5,6 +5,7 @@
 #include "core/local_device.h"
 #include "core/transfer_display.h"
 #include "history/history_list.h"
+#include "remote/mouse_http_handler.h"
 #include "server/clipboard_handler.h"
 #include "server/connect_handler.h"
 #include "server/download_handler.h"
@@ -24,19 +25,13 @@ http::Handler withContext(HandlerFn handler, Context context) {
     return [handler, context](http::Request& request) { return handler(context, request); };
 }
 
-http::Handler refuseAll() {
-    return [](http::Request&) -> QCoro::Task<http::Response> {
-        co_return http::Response::text(403, QStringLiteral("Forbidden"));
-    };
-}
-
 }  // namespace
 
 http::Router buildRouteTable(QPointer<HomeScreenState> state) {
     http::Router router;
     if (!state) {
         // Nobody to serve: every route refuses, as a closed screen's routes would.
-        router.add("POST", "/mouse", refuseAll());
+        router.add("POST", "/mouse", forbiddenMouseHandler());
         return router;
     }
     const AppServices& services = state->services();

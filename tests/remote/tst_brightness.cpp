@@ -53,7 +53,14 @@ class BrightnessTest : public QObject {
 private:
     QTemporaryDir m_dir;
     QString m_log;
-    std::unique_ptr<RemoteFixture> m_fx;
+    std::unique_ptr<MouseController> m_mc;
+
+    // A controller whose brightness runs through `commands`.
+    void makeController(BrightnessCommands commands) {
+        RemoteFixture fixture;
+        fixture.parts.brightness = std::move(commands);
+        m_mc = fixture.makeController();
+    }
 
     QStringList log() const {
         QFile file(m_log);
@@ -88,11 +95,10 @@ private Q_SLOTS:
         for (const char* name :
              {"FAKE_WORKER_EXITS", "FAKE_QUERY_OUTPUT", "FAKE_QUERY_EXIT", "FAKE_SET_SECONDS"})
             qunsetenv(name);
-        m_fx = std::make_unique<RemoteFixture>();
-        MouseController::setBrightnessCommands(shellBrightnessCommands());
+        makeController(shellBrightnessCommands());
     }
 
-    void cleanup() { MouseController::resetState(); }
+    void cleanup() { m_mc.reset(); }
 
     void commandLines() {
         const BrightnessCommands ps = powershellBrightnessCommands();
@@ -130,25 +136,25 @@ private Q_SLOTS:
         QFETCH(int, brightness);
         qputenv("FAKE_QUERY_OUTPUT", output);
         qputenv("FAKE_QUERY_EXIT", exitCode);
-        MouseController::initBrightness();
+        m_mc->initBrightness();
         QTRY_VERIFY(log().contains("query"));
-        QTRY_VERIFY(MouseController::brightnessWorkerRunning());
-        if (brightness != 50) QTRY_COMPARE(MouseController::currentBrightness(), brightness);
+        QTRY_VERIFY(m_mc->brightnessWorkerRunning());
+        if (brightness != 50) QTRY_COMPARE(m_mc->currentBrightness(), brightness);
         QTest::qWait(200);
-        QCOMPARE(MouseController::currentBrightness(), brightness);
+        QCOMPARE(m_mc->currentBrightness(), brightness);
     }
 
     void workerTakesOneLinePerBurst() {
-        MouseController::initBrightness();
+        m_mc->initBrightness();
         QTRY_VERIFY(log().contains("worker started"));
-        MouseController::brightnessUp();
-        MouseController::brightnessUp();
-        MouseController::brightnessUp();
-        QCOMPARE(MouseController::currentBrightness(), 80);
+        m_mc->brightnessUp();
+        m_mc->brightnessUp();
+        m_mc->brightnessUp();
+        QCOMPARE(m_mc->currentBrightness(), 80);
         QTRY_COMPARE(logLines("worker: "), QStringList{set(80)});
-        MouseController::setBrightness(130);
+        m_mc->setBrightness(130);
         QTRY_COMPARE(logLines("worker: ").size(), 2);
-        MouseController::setBrightness(-5);
+        m_mc->setBrightness(-5);
         QTRY_COMPARE(logLines("worker: ").size(), 3);
         QTest::qWait(100);
         QCOMPARE(logLines("worker: "), QStringList({set(80), set(100), set(0)}));
@@ -159,49 +165,52 @@ private Q_SLOTS:
     void withoutWorkerAOneShotRunsAndChangesCollapse() {
         qputenv("FAKE_WORKER_EXITS", "1");
         qputenv("FAKE_SET_SECONDS", "1");
-        MouseController::initBrightness();
+        m_mc->initBrightness();
         QTRY_VERIFY(log().contains("worker started"));
-        QTRY_VERIFY(!MouseController::brightnessWorkerRunning());
+        QTRY_VERIFY(!m_mc->brightnessWorkerRunning());
 
-        MouseController::setBrightness(30);
+        m_mc->setBrightness(30);
         QTRY_COMPARE(logLines("once: "), QStringList{set(30)});
-        QVERIFY(MouseController::brightnessBusy());
+        QVERIFY(m_mc->brightnessBusy());
         // The change also started a new worker (which quits again here).
         QTRY_COMPARE(logLines("worker started").size(), 2);
-        QTRY_VERIFY(!MouseController::brightnessWorkerRunning());
+        QTRY_VERIFY(!m_mc->brightnessWorkerRunning());
 
-        MouseController::setBrightness(40);
-        QTRY_COMPARE(MouseController::pendingBrightness(), std::optional<int>(40));
-        QTRY_VERIFY(!MouseController::brightnessWorkerRunning());
-        MouseController::setBrightness(60);
-        QTRY_COMPARE(MouseController::pendingBrightness(), std::optional<int>(60));
+        m_mc->setBrightness(40);
+        QTRY_COMPARE(m_mc->pendingBrightness(), std::optional<int>(40));
+        QTRY_VERIFY(!m_mc->brightnessWorkerRunning());
+        m_mc->setBrightness(60);
+        QTRY_COMPARE(m_mc->pendingBrightness(), std::optional<int>(60));
 
         QTRY_COMPARE_WITH_TIMEOUT(logLines("once: "), QStringList({set(30), set(60)}), 5000);
-        QVERIFY(MouseController::brightnessBusy());
-        QVERIFY(!MouseController::pendingBrightness());
-        QTRY_VERIFY_WITH_TIMEOUT(!MouseController::brightnessBusy(), 5000);
+        QVERIFY(m_mc->brightnessBusy());
+        QVERIFY(!m_mc->pendingBrightness());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_mc->brightnessBusy(), 5000);
         QCOMPARE(logLines("once: "), QStringList({set(30), set(60)}));
     }
 
     void missingProgramChangesNothingAndRecovers() {
-        BrightnessCommands missing = shellBrightnessCommands();
-        missing.program = QStringLiteral("beamlet-no-such-shell");
-        MouseController::setBrightnessCommands(missing);
-        MouseController::initBrightness();
-        MouseController::setBrightness(20);
+        // A shell that is not on the search path yet.
+        BrightnessCommands late = shellBrightnessCommands();
+        late.program = QStringLiteral("beamlet-late-shell");
+        const QString latePath = m_dir.filePath(late.program);
+        QFile::remove(latePath);
+        makeController(late);
+        m_mc->initBrightness();
+        m_mc->setBrightness(20);
         QTest::qWait(100);
-        QCOMPARE(MouseController::currentBrightness(), 20);
-        QVERIFY(!MouseController::brightnessBusy());
-        QVERIFY(!MouseController::brightnessWorkerRunning());
+        QCOMPARE(m_mc->currentBrightness(), 20);
+        QVERIFY(!m_mc->brightnessBusy());
+        QVERIFY(!m_mc->brightnessWorkerRunning());
         QVERIFY(log().isEmpty());
 
         // Once the program is there, the next change starts a worker for the ones after it.
-        MouseController::setBrightnessCommands(shellBrightnessCommands());
-        MouseController::setBrightness(25);
+        QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("sh")), latePath));
+        m_mc->setBrightness(25);
         QTRY_COMPARE(logLines("once: "), QStringList{set(25)});
         QTRY_VERIFY(log().contains("worker started"));
-        QTRY_VERIFY(!MouseController::brightnessBusy());
-        MouseController::setBrightness(35);
+        QTRY_VERIFY(!m_mc->brightnessBusy());
+        m_mc->setBrightness(35);
         QTRY_COMPARE(logLines("worker: "), QStringList{set(35)});
     }
 };

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <chrono>
+
 using namespace beamlet;
 using beamlet::test::RemoteFixture;
 
@@ -18,8 +20,12 @@ using beamlet::test::chord;
 using beamlet::test::keys;
 using beamlet::test::media;
 using beamlet::test::tap;
+using namespace std::chrono_literals;
 
 namespace {
+
+// Shorter than the program's, so that waiting for the second look takes less.
+constexpr std::chrono::milliseconds kSecondLook = 25ms;
 
 struct Notice {
     QByteArray payload;
@@ -34,6 +40,7 @@ class DatagramChannelTest : public QObject {
 
 private:
     std::unique_ptr<RemoteFixture> m_fx;
+    std::unique_ptr<MouseController> m_mc;
     DatagramChannel* m_channel = nullptr;
     std::unique_ptr<QSignalSpy> m_handled;
     std::unique_ptr<QUdpSocket> m_client;
@@ -50,11 +57,13 @@ private:
         auto* server = new QUdpSocket;
         QVERIFY(server->bind(address, 0));
         m_serverPort = server->localPort();
-        m_channel =
-            new DatagramChannel(DatagramSocket::adopt(server), [this](const QString& address) {
+        m_channel = new DatagramChannel(
+            DatagramSocket::adopt(server), m_mc.get(),
+            [this](const QString& address) {
                 m_asked << address;
                 return m_known.contains(address);
-            });
+            },
+            kSecondLook);
         m_handled = std::make_unique<QSignalSpy>(m_channel, &DatagramChannel::datagramHandled);
     }
 
@@ -103,6 +112,7 @@ private:
 private Q_SLOTS:
     void init() {
         m_fx = std::make_unique<RemoteFixture>();
+        m_mc = m_fx->makeController();
         startChannel(QHostAddress::LocalHost, QStringLiteral("127.0.0.1"));
         m_client = std::make_unique<QUdpSocket>();
         QVERIFY(m_client->bind(QHostAddress::LocalHost, 0));
@@ -113,7 +123,7 @@ private Q_SLOTS:
         delete m_channel;
         m_channel = nullptr;
         m_client.reset();
-        MouseController::resetState();
+        m_mc.reset();
     }
 
     void grammar_data() {
@@ -258,7 +268,7 @@ private Q_SLOTS:
         QFETCH(int, brightness);
         send(datagrams);
         QCOMPARE(m_fx->input->takeEvents(), events);
-        QCOMPARE(MouseController::currentBrightness(), brightness);
+        QCOMPARE(m_mc->currentBrightness(), brightness);
     }
 
     void keyboardNotices_data() {
@@ -284,15 +294,16 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         send({datagram});
-        const QList<Notice> received = receive(clock, 400);
+        const QList<Notice> received = receive(clock, 150);
         QCOMPARE(received.size(), notices);
         for (const Notice& n : received) {
             QCOMPARE(n.payload, QByteArray("KEYBOARD_SHOW"));
             QCOMPARE(n.fromPort, m_serverPort);
         }
-        // The delayed look comes no sooner than 65 ms after the tap.
+        // The delayed look comes no sooner than its interval after the tap.
         if (notices > 0)
-            QVERIFY2(received.last().atMs >= 64, qPrintable(QString::number(received.last().atMs)));
+            QVERIFY2(received.last().atMs >= kSecondLook.count() - 1,
+                     qPrintable(QString::number(received.last().atMs)));
     }
 
     void aFailingProbeSendsNothing() {
@@ -300,7 +311,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         send({"CL"});
-        QVERIFY(receive(clock, 250).isEmpty());
+        QVERIFY(receive(clock, 100).isEmpty());
         QCOMPARE(m_fx->input->takeEvents(), QStringList({"mouse 2 0 0", "mouse 4 0 0"}));
     }
 
@@ -310,7 +321,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         send({"CL", "ESC", "K,abc", "SCREEN_OFF"});
-        QVERIFY(receive(clock, 250).isEmpty());
+        QVERIFY(receive(clock, 100).isEmpty());
         QVERIFY(m_fx->input->events().isEmpty());
         QCOMPARE(m_fx->probe->immediateCalls, 0);
         QCOMPARE(m_asked.value(0), QStringLiteral("127.0.0.1"));
@@ -324,7 +335,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg,
                              "Unhandled error in datagram handler: input backend unavailable");
         send({"CL"});
-        QVERIFY(receive(clock, 200).isEmpty());
+        QVERIFY(receive(clock, 100).isEmpty());
         m_fx->input->setUnavailable(false);
         send({"ESC"});
         QCOMPARE(m_fx->input->takeEvents(), tap(27));
@@ -411,7 +422,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         send({"CL"}, m_client.get(), client);
-        const QList<Notice> received = receive(clock, 200);
+        const QList<Notice> received = receive(clock, 100);
         QCOMPARE(received.size(), 2);
         QCOMPARE(received.first().payload, QByteArray("KEYBOARD_SHOW"));
         QCOMPARE(received.first().fromPort, m_serverPort);

@@ -7,34 +7,50 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 
 using namespace beamlet;
 
-using Op = std::function<void()>;
+using Op = std::function<void(MouseController&)>;
 Q_DECLARE_METATYPE(Op)
 
 using beamlet::test::keys;
 using beamlet::test::media;
 using beamlet::test::tap;
+using namespace std::chrono_literals;
+
+namespace {
+// Shorter than the program's, so that the tests waiting for a release wait less.
+constexpr std::chrono::milliseconds kZoomRelease = 150ms;
+constexpr std::chrono::milliseconds kSwitchRelease = 150ms;
+
+qint64 ms(std::chrono::milliseconds duration) {
+    return duration.count();
+}
+}  // namespace
 
 class MouseControllerTest : public QObject {
     Q_OBJECT
 
 private:
     std::shared_ptr<RecordingInputBackend> m_input;
+    std::unique_ptr<MouseController> m_mc;
 
     QStringList take() { return m_input->takeEvents(); }
 
 private Q_SLOTS:
     void init() {
-        m_input = std::make_shared<RecordingInputBackend>();
-        m_input->setCursor({100, 100});
-        MouseController::setBackend(m_input);
-        MouseController::resetState();
+        test::RemoteFixture fixture;
+        fixture.parts.timings.zoomRelease = kZoomRelease;
+        fixture.parts.timings.switchRelease = kSwitchRelease;
+        m_input = fixture.input;
+        m_mc = fixture.makeController();
     }
+
+    void cleanup() { m_mc.reset(); }
 
     void fixedSequences_data() {
         QTest::addColumn<Op>("op");
@@ -42,48 +58,48 @@ private Q_SLOTS:
         const auto row = [](const char* name, Op op, QStringList expected) {
             QTest::newRow(name) << op << expected;
         };
-        row("copy", MouseController::copy, keys({{17, 0}, {67, 0}, {67, 2}, {17, 2}}));
-        row("paste", MouseController::paste, keys({{17, 0}, {86, 0}, {86, 2}, {17, 2}}));
-        row("selectAll", MouseController::selectAll, keys({{17, 0}, {65, 0}, {65, 2}, {17, 2}}));
-        row("printDoc", MouseController::printDoc, keys({{17, 0}, {80, 0}, {80, 2}, {17, 2}}));
-        row("altF4", MouseController::altF4, keys({{18, 0}, {115, 0}, {115, 2}, {18, 2}}));
-        row("escape", MouseController::escape, tap(27));
-        row("f5", MouseController::f5, tap(116));
-        row("f11", MouseController::f11, tap(122));
-        row("arrowUp", MouseController::arrowUp, tap(38));
-        row("arrowDown", MouseController::arrowDown, tap(40));
-        row("prevSlide", MouseController::prevSlide, tap(37));
-        row("nextSlide", MouseController::nextSlide, tap(39));
-        row("taskView", MouseController::taskView, keys({{91, 0}, {9, 0}, {9, 2}, {91, 2}}));
-        row("minimizeAll", MouseController::minimizeAll,
+        row("copy", &MouseController::copy, keys({{17, 0}, {67, 0}, {67, 2}, {17, 2}}));
+        row("paste", &MouseController::paste, keys({{17, 0}, {86, 0}, {86, 2}, {17, 2}}));
+        row("selectAll", &MouseController::selectAll, keys({{17, 0}, {65, 0}, {65, 2}, {17, 2}}));
+        row("printDoc", &MouseController::printDoc, keys({{17, 0}, {80, 0}, {80, 2}, {17, 2}}));
+        row("altF4", &MouseController::altF4, keys({{18, 0}, {115, 0}, {115, 2}, {18, 2}}));
+        row("escape", &MouseController::escape, tap(27));
+        row("f5", &MouseController::f5, tap(116));
+        row("f11", &MouseController::f11, tap(122));
+        row("arrowUp", &MouseController::arrowUp, tap(38));
+        row("arrowDown", &MouseController::arrowDown, tap(40));
+        row("prevSlide", &MouseController::prevSlide, tap(37));
+        row("nextSlide", &MouseController::nextSlide, tap(39));
+        row("taskView", &MouseController::taskView, keys({{91, 0}, {9, 0}, {9, 2}, {91, 2}}));
+        row("minimizeAll", &MouseController::minimizeAll,
             keys({{91, 0}, {68, 0}, {68, 2}, {91, 2}}));
-        row("desktopLeft", MouseController::desktopLeft,
+        row("desktopLeft", &MouseController::desktopLeft,
             keys({{162, 0}, {91, 0}, {37, 0}, {37, 2}, {91, 2}, {162, 2}}));
-        row("desktopRight", MouseController::desktopRight,
+        row("desktopRight", &MouseController::desktopRight,
             keys({{162, 0}, {91, 0}, {39, 0}, {39, 2}, {91, 2}, {162, 2}}));
-        row("mediaPlayPause", MouseController::mediaPlayPause, media(179));
-        row("mediaNextTrack", MouseController::mediaNextTrack, media(176));
-        row("mediaPrevTrack", MouseController::mediaPrevTrack, media(177));
-        row("mute", MouseController::mute, media(173));
-        row("volumeUp", MouseController::volumeUp, media(175));
-        row("volumeDown", MouseController::volumeDown, media(174));
-        row("click", MouseController::click, {"mouse 2 0 0", "mouse 4 0 0"});
-        row("rightClick", MouseController::rightClick, {"mouse 8 0 0", "mouse 16 0 0"});
-        row("leftDown", MouseController::leftDown, {"mouse 2 0 0"});
-        row("leftUp", MouseController::leftUp, {"mouse 4 0 0"});
-        row("rightDown", MouseController::rightDown, {"mouse 8 0 0"});
-        row("rightUp", MouseController::rightUp, {"mouse 16 0 0"});
-        row("turnScreenOff", MouseController::turnScreenOff, {"power 2"});
-        row("turnScreenOn", MouseController::turnScreenOn,
+        row("mediaPlayPause", &MouseController::mediaPlayPause, media(179));
+        row("mediaNextTrack", &MouseController::mediaNextTrack, media(176));
+        row("mediaPrevTrack", &MouseController::mediaPrevTrack, media(177));
+        row("mute", &MouseController::mute, media(173));
+        row("volumeUp", &MouseController::volumeUp, media(175));
+        row("volumeDown", &MouseController::volumeDown, media(174));
+        row("click", &MouseController::click, {"mouse 2 0 0", "mouse 4 0 0"});
+        row("rightClick", &MouseController::rightClick, {"mouse 8 0 0", "mouse 16 0 0"});
+        row("leftDown", &MouseController::leftDown, {"mouse 2 0 0"});
+        row("leftUp", &MouseController::leftUp, {"mouse 4 0 0"});
+        row("rightDown", &MouseController::rightDown, {"mouse 8 0 0"});
+        row("rightUp", &MouseController::rightUp, {"mouse 16 0 0"});
+        row("turnScreenOff", &MouseController::turnScreenOff, {"power 2"});
+        row("turnScreenOn", &MouseController::turnScreenOn,
             {"power -1", "mouse 1 1 0", "mouse 1 -1 0"});
-        row("releaseHoldKeys with nothing held", MouseController::releaseHoldKeys, {});
-        row("endZoom outside a gesture", MouseController::endZoom, {});
+        row("releaseHoldKeys with nothing held", &MouseController::releaseHoldKeys, {});
+        row("endZoom outside a gesture", &MouseController::endZoom, {});
     }
 
     void fixedSequences() {
         QFETCH(Op, op);
         QFETCH(QStringList, expected);
-        op();
+        op(*m_mc);
         QCOMPARE(take(), expected);
     }
 
@@ -116,46 +132,46 @@ private Q_SLOTS:
     void typeChar() {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
-        MouseController::typeChar(text);
+        m_mc->typeChar(text);
         QCOMPARE(take(), expected);
     }
 
     void typeCharPressesEveryModifierTheLayoutAsksFor() {
         m_input->setKeyScan(u'@', 0x0651);  // AltGr+Q: Ctrl and Alt, as on a German layout
-        MouseController::typeChar(QStringLiteral("@"));
+        m_mc->typeChar(QStringLiteral("@"));
         QCOMPARE(take(), keys({{17, 0}, {18, 0}, {81, 0}, {81, 2}, {18, 2}, {17, 2}}));
     }
 
     void inputWakesTheScreenFlag_data() {
         QTest::addColumn<Op>("op");
         QTest::addColumn<bool>("clears");
-        QTest::newRow("moveBy") << Op([] { MouseController::moveBy(1, 0); }) << true;
-        QTest::newRow("click") << Op(MouseController::click) << true;
-        QTest::newRow("rightClick") << Op(MouseController::rightClick) << true;
-        QTest::newRow("typeChar empty") << Op([] { MouseController::typeChar({}); }) << true;
-        QTest::newRow("leftDown") << Op(MouseController::leftDown) << false;
-        QTest::newRow("scroll") << Op([] { MouseController::scroll(1); }) << false;
+        QTest::newRow("moveBy") << Op([](MouseController& c) { c.moveBy(1, 0); }) << true;
+        QTest::newRow("click") << Op(&MouseController::click) << true;
+        QTest::newRow("rightClick") << Op(&MouseController::rightClick) << true;
+        QTest::newRow("typeChar empty") << Op([](MouseController& c) { c.typeChar({}); }) << true;
+        QTest::newRow("leftDown") << Op(&MouseController::leftDown) << false;
+        QTest::newRow("scroll") << Op([](MouseController& c) { c.scroll(1); }) << false;
         QTest::newRow("moveBy NaN is ignored")
-            << Op([] { MouseController::moveBy(std::nan(""), 1); }) << false;
+            << Op([](MouseController& c) { c.moveBy(std::nan(""), 1); }) << false;
     }
 
     void inputWakesTheScreenFlag() {
         QFETCH(Op, op);
         QFETCH(bool, clears);
-        MouseController::turnScreenOff();
-        op();
-        QCOMPARE(MouseController::isScreenOff(), !clears);
+        m_mc->turnScreenOff();
+        op(*m_mc);
+        QCOMPARE(m_mc->isScreenOff(), !clears);
     }
 
     void toggleScreenSleep() {
-        QCOMPARE(MouseController::toggleScreenSleep(), true);
-        QCOMPARE(MouseController::toggleScreenSleep(), false);
+        QCOMPARE(m_mc->toggleScreenSleep(), true);
+        QCOMPARE(m_mc->toggleScreenSleep(), false);
         QCOMPARE(take(), QStringList({"power 2", "power -1", "mouse 1 1 0", "mouse 1 -1 0"}));
         // A pointer move in between counts as waking: the next toggle switches off again.
-        MouseController::turnScreenOff();
-        MouseController::moveBy(1, 1);
+        m_mc->turnScreenOff();
+        m_mc->moveBy(1, 1);
         take();
-        QCOMPARE(MouseController::toggleScreenSleep(), true);
+        QCOMPARE(m_mc->toggleScreenSleep(), true);
         QCOMPARE(take(), QStringList{"power 2"});
     }
 
@@ -180,16 +196,16 @@ private Q_SLOTS:
         QFETCH(QList<QPointF>, moves);
         QFETCH(QPoint, end);
         QFETCH(int, events);
-        for (const QPointF& m : moves) MouseController::moveBy(m.x(), m.y());
+        for (const QPointF& m : moves) m_mc->moveBy(m.x(), m.y());
         QCOMPARE(QPoint(m_input->cursor().x, m_input->cursor().y), end);
         QCOMPARE(take().size(), events);
-        QVERIFY(std::abs(MouseController::moveRemainderX()) <= 1.0);
-        QVERIFY(std::abs(MouseController::moveRemainderY()) <= 1.0);
+        QVERIFY(std::abs(m_mc->moveRemainderX()) <= 1.0);
+        QVERIFY(std::abs(m_mc->moveRemainderY()) <= 1.0);
     }
 
     void moveByFromAFailedCursorReadStartsAtTheOrigin() {
         m_input->setCursorReadFails(true);
-        MouseController::moveBy(10, 10);
+        m_mc->moveBy(10, 10);
         QCOMPARE(take(), QStringList{"setpos 32 32"});
     }
 
@@ -219,49 +235,47 @@ private Q_SLOTS:
         QFETCH(QList<double>, amounts);
         QFETCH(QStringList, expected);
         QFETCH(double, remainder);
-        for (double a : amounts)
-            horizontal ? MouseController::scrollHorizontal(a) : MouseController::scroll(a);
+        for (double a : amounts) horizontal ? m_mc->scrollHorizontal(a) : m_mc->scroll(a);
         QCOMPARE(take(), expected);
-        const double left =
-            horizontal ? MouseController::hScrollRemainder() : MouseController::scrollRemainder();
+        const double left = horizontal ? m_mc->hScrollRemainder() : m_mc->scrollRemainder();
         QVERIFY2(std::abs(left - remainder) < 1e-9, qPrintable(QString::number(left)));
     }
 
     void zoomHoldsCtrlUntilTheGestureRests() {
-        MouseController::zoom(0);
+        m_mc->zoom(0);
         QVERIFY(take().isEmpty());
-        QVERIFY(!MouseController::zoomCtrlHeld());
+        QVERIFY(!m_mc->zoomCtrlHeld());
 
-        MouseController::zoom(0.5);
+        m_mc->zoom(0.5);
         QCOMPARE(take(), QStringList({"key 162 0", "mouse 2048 0 120"}));
-        QTest::qWait(200);
-        MouseController::zoom(0.001);  // 0.24 units: restarts the timer, sends no wheel
-        MouseController::zoom(std::nan(""));
+        QTest::qWait(ms(kZoomRelease / 2));
+        m_mc->zoom(0.001);  // 0.24 units: restarts the timer, sends no wheel
+        m_mc->zoom(std::nan(""));
         QElapsedTimer sinceLastStep;
         sinceLastStep.start();
         QVERIFY(take().isEmpty());
-        QTRY_VERIFY(!MouseController::zoomCtrlHeld());
-        QVERIFY2(sinceLastStep.elapsed() >= 345,
+        QTRY_VERIFY(!m_mc->zoomCtrlHeld());
+        QVERIFY2(sinceLastStep.elapsed() >= ms(kZoomRelease) - 5,
                  qPrintable(QString::number(sinceLastStep.elapsed())));
         QCOMPARE(take(), QStringList{"key 162 2"});
-        QCOMPARE(MouseController::zoomRemainder(), 0.0);
+        QCOMPARE(m_mc->zoomRemainder(), 0.0);
     }
 
     void zoomZeroDoesNotExtendTheGesture() {
-        MouseController::zoom(1);
-        QTest::qWait(200);
-        MouseController::zoom(0);
-        // Due at 350 ms; a restarted timer would hold Ctrl until 550 ms.
-        QTest::qWait(250);
-        QVERIFY(!MouseController::zoomCtrlHeld());
+        m_mc->zoom(1);
+        QTest::qWait(ms(kZoomRelease / 2));
+        m_mc->zoom(0);
+        // Due at 1 interval; a restarted timer would hold Ctrl until 1.5 intervals.
+        QTest::qWait(ms(kZoomRelease * 3 / 4));
+        QVERIFY(!m_mc->zoomCtrlHeld());
         QCOMPARE(take(), QStringList({"key 162 0", "mouse 2048 0 240", "key 162 2"}));
     }
 
     void endZoomReleasesAtOnce() {
-        MouseController::zoom(-1.001);
-        MouseController::endZoom();
+        m_mc->zoom(-1.001);
+        m_mc->endZoom();
         QCOMPARE(take(), QStringList({"key 162 0", "mouse 2048 0 -240", "key 162 2"}));
-        QCOMPARE(MouseController::zoomRemainder(), 0.0);
+        QCOMPARE(m_mc->zoomRemainder(), 0.0);
     }
 
     void switchHoldsItsModifier_data() {
@@ -273,28 +287,28 @@ private Q_SLOTS:
     void switchHoldsItsModifier() {
         QFETCH(bool, ctrl);
         const int modifier = ctrl ? 17 : 18;
-        const auto step = [ctrl](bool reverse) {
-            ctrl ? MouseController::ctrlTab(reverse) : MouseController::altTab(reverse);
+        const auto step = [this, ctrl](bool reverse) {
+            ctrl ? m_mc->ctrlTab(reverse) : m_mc->altTab(reverse);
         };
         step(false);
-        QTest::qWait(500);
+        QTest::qWait(ms(kSwitchRelease / 2));
         step(true);
         QElapsedTimer sinceLastStep;
         sinceLastStep.start();
         QCOMPARE(take(), keys({{modifier, 0}, {9, 0}, {9, 2}, {16, 0}, {9, 0}, {9, 2}, {16, 2}}));
-        QTRY_VERIFY_WITH_TIMEOUT(!MouseController::altHeld() && !MouseController::ctrlHeld(), 3000);
-        QVERIFY2(sinceLastStep.elapsed() >= 1195,
+        QTRY_VERIFY_WITH_TIMEOUT(!m_mc->altHeld() && !m_mc->ctrlHeld(), 3000);
+        QVERIFY2(sinceLastStep.elapsed() >= ms(kSwitchRelease) - 5,
                  qPrintable(QString::number(sinceLastStep.elapsed())));
         QCOMPARE(take(), keys({{modifier, 2}}));
     }
 
     void releaseHoldKeysCommitsAtOnceAndCancelsTheTimers() {
-        MouseController::altTab();
-        MouseController::ctrlTab();
+        m_mc->altTab();
+        m_mc->ctrlTab();
         take();
-        MouseController::releaseHoldKeys();
+        m_mc->releaseHoldKeys();
         QCOMPARE(take(), keys({{18, 2}, {17, 2}}));
-        QTest::qWait(1300);
+        QTest::qWait(ms(kSwitchRelease + 100ms));
         QVERIFY(take().isEmpty());
     }
 
@@ -321,35 +335,35 @@ private Q_SLOTS:
         QFETCH(int, level);
         QFETCH(QStringList, expected);
         QFETCH(int, recorded);
-        MouseController::setVolume(from);
-        QCOMPARE(MouseController::currentVolume(), from);
+        m_mc->setVolume(from);
+        QCOMPARE(m_mc->currentVolume(), from);
         take();
-        MouseController::setVolume(level);
+        m_mc->setVolume(level);
         QCOMPARE(take(), expected);
-        QCOMPARE(MouseController::currentVolume(), recorded);
+        QCOMPARE(m_mc->currentVolume(), recorded);
     }
 
     void volumeStepsStayInRange() {
-        MouseController::setVolume(99);
-        MouseController::volumeUp();
-        QCOMPARE(MouseController::currentVolume(), 100);
+        m_mc->setVolume(99);
+        m_mc->volumeUp();
+        QCOMPARE(m_mc->currentVolume(), 100);
         take();
-        MouseController::volumeUp();
+        m_mc->volumeUp();
         QCOMPARE(take(), media(175));
-        QCOMPARE(MouseController::currentVolume(), 100);
-        MouseController::mute();
-        QCOMPARE(MouseController::currentVolume(), 100);
-        MouseController::setVolume(1);
-        MouseController::volumeDown();
-        QCOMPARE(MouseController::currentVolume(), 0);
+        QCOMPARE(m_mc->currentVolume(), 100);
+        m_mc->mute();
+        QCOMPARE(m_mc->currentVolume(), 100);
+        m_mc->setVolume(1);
+        m_mc->volumeDown();
+        QCOMPARE(m_mc->currentVolume(), 0);
     }
 
     void unavailableInputThrowsAndSendsNothing() {
         m_input->setUnavailable(true);
-        QVERIFY_THROWS_EXCEPTION(InputUnavailable, MouseController::click());
-        QVERIFY_THROWS_EXCEPTION(InputUnavailable, MouseController::moveBy(1, 1));
-        QVERIFY_THROWS_EXCEPTION(InputUnavailable, MouseController::typeChar("a"));
-        QCOMPARE(MouseController::moveRemainderX(), 0.0);
+        QVERIFY_THROWS_EXCEPTION(InputUnavailable, m_mc->click());
+        QVERIFY_THROWS_EXCEPTION(InputUnavailable, m_mc->moveBy(1, 1));
+        QVERIFY_THROWS_EXCEPTION(InputUnavailable, m_mc->typeChar("a"));
+        QCOMPARE(m_mc->moveRemainderX(), 0.0);
         m_input->setUnavailable(false);
         QVERIFY(take().isEmpty());
     }

@@ -2,6 +2,7 @@
 
 #include "remote/mouse_controller.h"
 #include "remote/mouse_http_handler.h"
+#include "remote/remote_control.h"
 #include "support/remote_fakes.h"
 
 #include <QElapsedTimer>
@@ -38,12 +39,19 @@ class MouseHttpHandlerTest : public QObject {
 
 private:
     std::unique_ptr<RemoteFixture> m_fx;
+    std::unique_ptr<MouseController> m_mc;
     QStringList m_known;
 
     http::Response post(const QByteArray& body, const QString& from = QStringLiteral("192.0.2.7"),
                         const QByteArray& contentType = {}) {
-        const http::Handler handler =
-            makeMouseHandler([this](const QString& address) { return m_known.contains(address); });
+        const http::Handler handler = makeMouseHandler(
+            m_mc.get(), [this](const QString& address) { return m_known.contains(address); });
+        return post(handler, body, from, contentType);
+    }
+
+    static http::Response post(const http::Handler& handler, const QByteArray& body,
+                               const QString& from = QStringLiteral("192.0.2.7"),
+                               const QByteArray& contentType = {}) {
         OneChunkBody source(body);
         http::Request request;
         request.method = "POST";
@@ -57,10 +65,11 @@ private:
 private Q_SLOTS:
     void init() {
         m_fx = std::make_unique<RemoteFixture>();
+        m_mc = m_fx->makeController();
         m_known = {QStringLiteral("192.0.2.7")};
     }
 
-    void cleanup() { MouseController::resetState(); }
+    void cleanup() { m_mc.reset(); }
 
     void actions_data() {
         QTest::addColumn<QByteArray>("body");
@@ -176,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(response.status, status);
         QCOMPARE(response.body, reply);
         QCOMPARE(m_fx->input->takeEvents(), events);
-        QCOMPARE(MouseController::currentBrightness(), brightness);
+        QCOMPARE(m_mc->currentBrightness(), brightness);
     }
 
     void bodyInTheDeclaredCharset() {
@@ -241,7 +250,35 @@ private Q_SLOTS:
         QCOMPARE(response.status, 403);
         QCOMPARE(response.body, QByteArray("Forbidden"));
         QVERIFY(m_fx->input->events().isEmpty());
-        QVERIFY(!MouseController::isScreenOff());
+        QVERIFY(!m_mc->isScreenOff());
+    }
+
+    // The route table may outlive the remote control it was given; from then on nobody is
+    // obeyed, whatever the filter says, and nothing is touched.
+    void handlerOutlivingItsRemoteControlRefusesEveryone() {
+        m_mc.reset();
+        bool asked = false;
+        auto remote = std::make_unique<RemoteControl>(
+            [&asked](const QString&) { return asked = true; }, m_fx->parts);
+        const http::Handler handler = remote->mouseHandler();
+        QCOMPARE(post(handler, R"({"action":"esc"})").status, 200);
+        QCOMPARE(m_fx->input->takeEvents(), tap(27));
+        asked = false;
+
+        remote.reset();
+        const http::Response response = post(handler, R"({"action":"esc"})");
+        QCOMPARE(response.status, 403);
+        QCOMPARE(response.body, QByteArray("Forbidden"));
+        QVERIFY(!asked);
+        QVERIFY(m_fx->input->events().isEmpty());
+    }
+
+    void withoutRemoteControlEveryoneIsForbidden() {
+        const http::Response response =
+            post(RemoteControlHooks().mouseHandler(), R"({"action":"esc"})");
+        QCOMPARE(response.status, 403);
+        QCOMPARE(response.body, QByteArray("Forbidden"));
+        QVERIFY(m_fx->input->events().isEmpty());
     }
 };
 

@@ -262,12 +262,12 @@ private Q_SLOTS:
         QFETCH(bool, hostAnswer);
         QFETCH(bool, answer);
         test::RemoteFixture fixture;
-        MouseController::setTextInputProbe(
-            std::make_shared<DesktopTextInputProbe>("noSuchExportedProbe", [] { return false; }));
+        fixture.parts.probe =
+            std::make_shared<DesktopTextInputProbe>("noSuchExportedProbe", [] { return false; });
+        const std::unique_ptr<MouseController> controller = fixture.makeController();
         QObject host;
         if (installed) installMouseHelperChannel(&host, [hostAnswer] { return hostAnswer; });
-        QCOMPARE(QCoro::waitFor(MouseController::isTextInputActiveAsync()), answer);
-        MouseController::setTextInputProbe(fixture.probe);
+        QCOMPARE(QCoro::waitFor(controller->isTextInputActiveAsync()), answer);
     }
 };
 

@@ -11,8 +11,14 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
+
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/dpms.h>
 
 #include "remote/x11_api.h"
 #undef Bool
@@ -20,17 +26,20 @@
 
 using namespace beamlet;
 
+using Op = std::function<void(MouseController&)>;
+Q_DECLARE_METATYPE(Op)
+
 namespace {
 
 // One key or button event the test window saw: "press 0x61", "release 0xffe3", "button 1",
 // "unbutton 1". Keys are named by the keysym the event's state selects.
-QString describe(const x11::Api& x, XEvent& event) {
+QString describe(XEvent& event) {
     switch (event.type) {
         case KeyPress:
         case KeyRelease: {
             char text[16];
             KeySym sym = NoSymbol;
-            x.XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
+            XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
             return QStringLiteral("%1 0x%2")
                 .arg(event.type == KeyPress ? "press" : "release")
                 .arg(quint64(sym), 0, 16);
@@ -60,8 +69,9 @@ class X11BackendTest : public QObject {
     Q_OBJECT
 
 private:
-    const x11::Api* x = nullptr;
     test::XvfbServer m_server;
+    std::shared_ptr<InputBackend> m_backend;
+    std::unique_ptr<MouseController> m_mc;
     Display* m_display = nullptr;  // the test's own connection, to look at what happened
     Window m_window = 0;
 
@@ -69,8 +79,8 @@ private:
         Window root = 0, child = 0;
         int rx = 0, ry = 0, wx = 0, wy = 0;
         unsigned int mask = 0;
-        x->XQueryPointer(m_display, x->XDefaultRootWindow(m_display), &root, &child, &rx, &ry, &wx,
-                         &wy, &mask);
+        XQueryPointer(m_display, XDefaultRootWindow(m_display), &root, &child, &rx, &ry, &wx, &wy,
+                      &mask);
         return {rx, ry};
     }
 
@@ -79,17 +89,17 @@ private:
         QStringList seen;
         const QDeadlineTimer deadline(5000);
         while (seen.size() < count && !deadline.hasExpired()) {
-            if (!x->XPending(m_display)) {
+            if (!XPending(m_display)) {
                 QThread::msleep(5);
                 continue;
             }
             XEvent event;
-            x->XNextEvent(m_display, &event);
+            XNextEvent(m_display, &event);
             if (event.type == MappingNotify) {
-                x->XRefreshKeyboardMapping(&event.xmapping);
+                XRefreshKeyboardMapping(&event.xmapping);
                 continue;
             }
-            const QString text = describe(*x, event);
+            const QString text = describe(event);
             if (!text.isEmpty()) seen << text;
         }
         return seen;
@@ -98,13 +108,13 @@ private:
     // Nothing more arrives for a moment.
     QStringList leftovers() {
         QThread::msleep(100);
-        x->XSync(m_display, False);
+        XSync(m_display, False);
         QStringList seen;
-        while (x->XPending(m_display)) {
+        while (XPending(m_display)) {
             XEvent event;
-            x->XNextEvent(m_display, &event);
-            if (event.type == MappingNotify) x->XRefreshKeyboardMapping(&event.xmapping);
-            const QString text = describe(*x, event);
+            XNextEvent(m_display, &event);
+            if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
+            const QString text = describe(event);
             if (!text.isEmpty()) seen << text;
         }
         return seen;
@@ -112,54 +122,57 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        x = x11::api();
-        if (!x) QSKIP("the X11 client libraries are not installed");
+        // The backend needs the program's table; the test itself is linked with the libraries.
+        if (!x11::api()) QSKIP("the X11 client libraries are not installed");
         if (!m_server.start()) QSKIP("Xvfb is not available");
         const QByteArray name = m_server.display().toLocal8Bit();
         auto backend = createX11InputBackend(name.toStdString());
         QVERIFY(backend);
-        MouseController::setBackend(std::move(backend));
-        m_display = x->XOpenDisplay(name.constData());
+        m_backend = std::move(backend);
+        m_display = XOpenDisplay(name.constData());
         QVERIFY(m_display);
 
         // A focused window under the pointer, as a text field would be.
-        const int screen = x->XDefaultScreen(m_display);
-        m_window = x->XCreateSimpleWindow(m_display, x->XDefaultRootWindow(m_display), 0, 0, 400,
-                                          300, 0, x->XBlackPixel(m_display, screen),
-                                          x->XWhitePixel(m_display, screen));
-        x->XSelectInput(m_display, m_window,
-                        KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            StructureNotifyMask);
-        x->XMapRaised(m_display, m_window);
+        const int screen = XDefaultScreen(m_display);
+        m_window =
+            XCreateSimpleWindow(m_display, XDefaultRootWindow(m_display), 0, 0, 400, 300, 0,
+                                XBlackPixel(m_display, screen), XWhitePixel(m_display, screen));
+        XSelectInput(m_display, m_window,
+                     KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                         StructureNotifyMask);
+        XMapRaised(m_display, m_window);
         const QDeadlineTimer deadline(5000);
         for (bool mapped = false; !mapped && !deadline.hasExpired();) {
             XEvent event;
-            x->XNextEvent(m_display, &event);
+            XNextEvent(m_display, &event);
             mapped = event.type == MapNotify;
         }
-        x->XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
-        x->XSync(m_display, False);
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+        XSync(m_display, False);
     }
 
     void cleanupTestCase() {
-        MouseController::setBackend(nullptr);
-        if (m_display) x->XCloseDisplay(m_display);
+        m_mc.reset();
+        m_backend.reset();
+        if (m_display) XCloseDisplay(m_display);
     }
 
     void init() {
-        MouseController::resetState();
-        MouseController::setCursorPos(200, 150);
+        RemoteParts parts;
+        parts.input = m_backend;
+        m_mc = std::make_unique<MouseController>(parts);
+        m_mc->setCursorPos(200, 150);
         leftovers();
     }
 
     void pointerLandsWhereMoveBySays() {
         QCOMPARE(pointer(), QPoint(200, 150));
-        MouseController::moveBy(10, -5);
+        m_mc->moveBy(10, -5);
         QCOMPARE(pointer(), QPoint(232, 134));
-        for (int i = 0; i < 10; ++i) MouseController::moveBy(0.1, 0);
+        for (int i = 0; i < 10; ++i) m_mc->moveBy(0.1, 0);
         QCOMPARE(pointer(), QPoint(235, 134));
         // The screen-on wiggle is a relative move there and back.
-        MouseController::turnScreenOn();
+        m_mc->turnScreenOn();
         QCOMPARE(pointer(), QPoint(235, 134));
     }
 
@@ -181,7 +194,7 @@ private Q_SLOTS:
     void typedTextArrives() {
         QFETCH(QString, text);
         QFETCH(QList<quint64>, keysyms);
-        MouseController::typeChar(text);
+        m_mc->typeChar(text);
         QStringList presses;
         const QDeadlineTimer deadline(5000);
         while (presses.size() < keysyms.size() && !deadline.hasExpired()) {
@@ -197,48 +210,47 @@ private Q_SLOTS:
     }
 
     void chordsArriveInOrder_data() {
-        using Op = void (*)();
-        QTest::addColumn<quintptr>("op");
+        QTest::addColumn<Op>("op");
         QTest::addColumn<QStringList>("expected");
         const auto row = [](const char* name, Op op, QStringList expected) {
-            QTest::newRow(name) << quintptr(op) << expected;
+            QTest::newRow(name) << op << expected;
         };
-        row("copy", MouseController::copy,
+        row("copy", &MouseController::copy,
             {press(XK_Control_L), press(XK_c), release(XK_c), release(XK_Control_L)});
-        row("altF4", MouseController::altF4,
+        row("altF4", &MouseController::altF4,
             {press(XK_Alt_L), press(XK_F4), release(XK_F4), release(XK_Alt_L)});
-        row("desktopLeft", MouseController::desktopLeft,
+        row("desktopLeft", &MouseController::desktopLeft,
             {press(XK_Control_L), press(XK_Super_L), press(XK_Left), release(XK_Left),
              release(XK_Super_L), release(XK_Control_L)});
-        row("escape", MouseController::escape, tap(XK_Escape));
-        row("f11", MouseController::f11, tap(XK_F11));
+        row("escape", &MouseController::escape, tap(XK_Escape));
+        row("f11", &MouseController::f11, tap(XK_F11));
         row(
-            "BACKSPACE", [] { MouseController::typeChar("BACKSPACE"); }, tap(XK_BackSpace));
-        row("media play", MouseController::mediaPlayPause, tap(XF86XK_AudioPlay));
-        row("volume up", MouseController::volumeUp, tap(XF86XK_AudioRaiseVolume));
-        row("mute", MouseController::mute, tap(XF86XK_AudioMute));
+            "BACKSPACE", [](MouseController& c) { c.typeChar("BACKSPACE"); }, tap(XK_BackSpace));
+        row("media play", &MouseController::mediaPlayPause, tap(XF86XK_AudioPlay));
+        row("volume up", &MouseController::volumeUp, tap(XF86XK_AudioRaiseVolume));
+        row("mute", &MouseController::mute, tap(XF86XK_AudioMute));
     }
 
     void chordsArriveInOrder() {
-        QFETCH(quintptr, op);
+        QFETCH(Op, op);
         QFETCH(QStringList, expected);
-        reinterpret_cast<void (*)()>(op)();
+        op(*m_mc);
         QCOMPARE(events(expected.size()), expected);
         QCOMPARE(leftovers(), QStringList());
     }
 
     void buttonsAndWheel() {
-        MouseController::click();
-        MouseController::rightClick();
-        MouseController::scroll(20);            // one notch up
-        MouseController::scroll(-10);           // half a notch: held back
-        MouseController::scroll(-10);           // the other half: one notch down
-        MouseController::scrollHorizontal(24);  // one notch right
+        m_mc->click();
+        m_mc->rightClick();
+        m_mc->scroll(20);            // one notch up
+        m_mc->scroll(-10);           // half a notch: held back
+        m_mc->scroll(-10);           // the other half: one notch down
+        m_mc->scrollHorizontal(24);  // one notch right
         QCOMPARE(events(10),
                  QStringList({"button 1", "unbutton 1", "button 3", "unbutton 3", "button 4",
                               "unbutton 4", "button 5", "unbutton 5", "button 7", "unbutton 7"}));
-        MouseController::zoom(-0.5);
-        MouseController::endZoom();
+        m_mc->zoom(-0.5);
+        m_mc->endZoom();
         QCOMPARE(events(4), QStringList({press(XK_Control_L), "button 5", "unbutton 5",
                                          release(XK_Control_L)}));
     }
@@ -257,15 +269,15 @@ private Q_SLOTS:
 
     void displayPowerThroughDpms() {
         int event = 0, error = 0;
-        if (!x->DPMSQueryExtension(m_display, &event, &error) || !x->DPMSCapable(m_display))
+        if (!DPMSQueryExtension(m_display, &event, &error) || !DPMSCapable(m_display))
             QSKIP("this X server has no DPMS");
         CARD16 level = 0;
         BOOL enabled = False;
-        MouseController::turnScreenOff();
-        x->DPMSInfo(m_display, &level, &enabled);
+        m_mc->turnScreenOff();
+        DPMSInfo(m_display, &level, &enabled);
         QCOMPARE(level, CARD16(DPMSModeOff));
-        MouseController::turnScreenOn();
-        x->DPMSInfo(m_display, &level, &enabled);
+        m_mc->turnScreenOn();
+        DPMSInfo(m_display, &level, &enabled);
         QCOMPARE(level, CARD16(DPMSModeOn));
     }
 };

@@ -6,6 +6,7 @@
 #include "core/device_identity.h"
 #include "history/history_entry.h"
 #include "history/history_list.h"
+#include "remote/remote_control.h"
 #include "session/route_table.h"
 #include "support/remote_fakes.h"
 
@@ -21,7 +22,16 @@
 using namespace beamlet;
 using namespace beamlet::test;
 
-namespace {}  // namespace
+namespace {
+
+// Makes each home screen's remote control on the fixture's parts, obeying that screen's devices.
+auto remoteControlOn(const RemoteFixture& remote) {
+    return [parts = remote.parts](SenderFilter isKnownSender) {
+        return std::make_shared<RemoteControl>(std::move(isKnownSender), parts);
+    };
+}
+
+}  // namespace
 
 class EndpointRoutesTest : public QObject {
     Q_OBJECT
@@ -437,7 +447,9 @@ private Q_SLOTS:
     // "/mouse" carries out commands for connected devices only; others change nothing.
     void mouseObeysConnectedDevicesOnly() {
         RemoteFixture remote;
-        startServer();
+        server = std::make_unique<EndpointServer>(
+            [&](TestServices& fakes) { fakes.services.makeRemote = remoteControlOn(remote); });
+        QVERIFY(server->start());
         HttpReply reply = server->request("POST", "/mouse", R"({"action":"esc"})");
         QCOMPARE(reply.status, 403);
         QCOMPARE(reply.text(), QStringLiteral("Forbidden"));
@@ -460,6 +472,8 @@ private Q_SLOTS:
     void mouseRefusesAllOnceStateIsGone() {
         RemoteFixture remote;
         TestServices fakes = makeTestServices();
+        fakes.services.makeRemote = remoteControlOn(remote);
+        // The state holds its remote control alone: it goes with the state.
         auto state = std::make_unique<HomeScreenState>(fakes.services);
         state->devices().addIfUnknown({"Pixel", "127.0.0.1", "android"});
         const http::Router router = buildRouteTable(state.get());

@@ -28,13 +28,16 @@ RemoteFixture::RemoteFixture()
     : input(std::make_shared<RecordingInputBackend>()),
       probe(std::make_shared<FakeTextInputProbe>()) {
     input->setCursor({100, 100});
-    MouseController::setBackend(input);
-    MouseController::setTextInputProbe(probe);
-    MouseController::resetState();
+    parts.input = input;
+    parts.probe = probe;
     BrightnessCommands none;
     none.program = QStringLiteral("true");
     none.setCommand = nothing;
-    MouseController::setBrightnessCommands(none);
+    parts.brightness = none;
+}
+
+std::unique_ptr<MouseController> RemoteFixture::makeController() const {
+    return std::make_unique<MouseController>(parts);
 }
 
 QStringList keys(std::initializer_list<std::pair<int, int>> events) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "remote/mouse_controller.h"
 #include "remote/recording_input_backend.h"
+#include "remote/remote_parts.h"
 #include "remote/text_input_probe.h"
 
 #include <QStringList>
@@ -24,13 +26,16 @@ public:
     QCoro::Task<bool> askHost() override;
 };
 
-// The controller on a fresh recording backend and probe, its state back at the start, and
-// brightness commands that do nothing.
+// The parts of a remote control under test: a fresh recording backend (pointer at 100,100) and
+// probe, brightness commands that do nothing, the program's timings. Tests may change the parts
+// before making a controller or a RemoteControl from them.
 struct RemoteFixture {
     std::shared_ptr<RecordingInputBackend> input;
     std::shared_ptr<FakeTextInputProbe> probe;
+    RemoteParts parts;
 
     RemoteFixture();
+    std::unique_ptr<MouseController> makeController() const;
 };
 
 // The recording backend's lines for key events: (virtual key, key flags) pairs, a tap (down and

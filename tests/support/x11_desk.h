@@ -10,14 +10,11 @@
 using XWindowId = unsigned long;
 struct _XDisplay;
 
-namespace beamlet::x11 {
-struct Api;
-}
-
 namespace beamlet::test {
 
 // A test's own view of an X display: it puts up plain windows with chosen class names and
-// pointer shapes, gives them the focus and moves the pointer, as a desktop would.
+// pointer shapes, gives them the focus and moves the pointer, as a desktop would. It calls the
+// X libraries it is linked with, not the program's table, which holds only what the program uses.
 class X11Desk {
 public:
     X11Desk() = default;
@@ -25,7 +22,7 @@ public:
     X11Desk(const X11Desk&) = delete;
     X11Desk& operator=(const X11Desk&) = delete;
 
-    // Connects to the display; false when the X libraries or the display are missing.
+    // Connects to the display; false when it is not there.
     bool open(const QByteArray& display);
 
     // A mapped window at `area` of the root (or of `parent`), with the class hint
@@ -41,7 +38,6 @@ public:
     void clear();
 
 private:
-    const x11::Api* x = nullptr;
     _XDisplay* m_display = nullptr;
     std::vector<XWindowId> m_windows;
 };
