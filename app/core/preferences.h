@@ -7,6 +7,7 @@
 namespace beamlet::preferences {
 
 inline constexpr char kMyDeviceName[] = "myDeviceName";
+inline constexpr char kSelectedThemePreset[] = "selected_theme_preset";
 
 // The saved device name, or nothing when none was saved. Throws std::runtime_error when the
 // preferences cannot be read.
@@ -16,5 +17,11 @@ void saveDeviceName(const QString& name);
 
 // The saved device name, or the default name when none was saved or the store is unreadable.
 QString loadMyDeviceName();
+
+// The saved theme index, or nothing when none was saved or the value is not an integer. The range
+// is the caller's to check. Throws std::runtime_error when the preferences cannot be read.
+std::optional<int> storedThemePreset();
+// Throws std::runtime_error when the preferences cannot be written.
+void saveThemePreset(int index);
 
 }  // namespace beamlet::preferences

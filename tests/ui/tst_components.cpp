@@ -1,0 +1,215 @@
+#include "accessible_tree.h"
+#include "qml_window.h"
+#include "support/temp_home.h"
+#include "ui/app_theme_controller.h"
+#include "ui/app_themes.h"
+#include "ui_test_main.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+using namespace beamlet;
+using test::colorsClose;
+using ui::AppThemeController;
+using ui::AppThemePreset;
+
+namespace {
+
+const QUrl kGallery =
+    QUrl::fromLocalFile(QStringLiteral(BEAMLET_TEST_DATA "/ui/gallery/Gallery.qml"));
+
+// The colour `over` with alpha composited onto the opaque `under`.
+QColor blend(const QColor& under, const QColor& over) {
+    const qreal a = over.alphaF();
+    return QColor::fromRgbF(under.redF() * (1 - a) + over.redF() * a,
+                            under.greenF() * (1 - a) + over.greenF() * a,
+                            under.blueF() * (1 - a) + over.blueF() * a);
+}
+
+int luminance(const QColor& c) {
+    return qGray(c.rgb());
+}
+
+}  // namespace
+
+class ComponentsTest : public QObject {
+    Q_OBJECT
+    test::TempHome m_home;
+    test::QmlWindow m_gallery;
+
+    QAccessibleInterface* control(const QString& name) {
+        return test::findAccessible(m_gallery.window(), QAccessible::Button, name);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QAccessible::setActive(true);
+        QVERIFY2(m_gallery.load(kGallery), qPrintable(m_gallery.errorString()));
+    }
+
+    void init() { AppThemeController::instance().setTheme(AppThemePreset::CyberIndigo); }
+
+    void pressedThroughAccessibility_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("primary glow button") << "SCAN QR CODE TO CONNECT";
+        QTest::newRow("secondary, two lines") << "WEB SHARE\n(BROWSER)";
+        QTest::newRow("tappable card") << "VIEW TRANSFER HISTORY";
+        QTest::newRow("icon button by its tooltip") << "Customize Theme";
+        QTest::newRow("bar's back arrow") << "Back";
+    }
+
+    void pressedThroughAccessibility() {
+        QFETCH(QString, name);
+        QAccessibleInterface* button = control(name);
+        QVERIFY2(button, qPrintable(test::describeAccessibleTree(m_gallery.window())));
+        const int before = m_gallery.property("actionCount").toInt();
+        QVERIFY(test::pressAccessible(button));
+        QCOMPARE(m_gallery.property("lastAction").toString(), name);
+        QCOMPARE(m_gallery.property("actionCount").toInt(), before + 1);
+    }
+
+    void pressedFromTheKeyboard_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key");
+        QTest::newRow("button, Enter") << "BROADCAST FOLDER" << int(Qt::Key_Return);
+        QTest::newRow("button, Space") << "HOTSPOT MODE\n(NO ROUTER)" << int(Qt::Key_Space);
+        QTest::newRow("card, Enter") << "VIEW TRANSFER HISTORY" << int(Qt::Key_Enter);
+        QTest::newRow("icon button, Space") << "Change Device Name" << int(Qt::Key_Space);
+    }
+
+    void pressedFromTheKeyboard() {
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        QAccessibleInterface* button = control(name);
+        QVERIFY(button);
+        auto* item = qobject_cast<QQuickItem*>(button->object());
+        QVERIFY(item);
+        QVERIFY2(test::tabTo(m_gallery.window(), item), "Tab never reaches it");
+        const int before = m_gallery.property("actionCount").toInt();
+        QTest::keyClick(m_gallery.window(), Qt::Key(key));
+        QCOMPARE(m_gallery.property("lastAction").toString(), name);
+        QCOMPARE(m_gallery.property("actionCount").toInt(), before + 1);
+    }
+
+    void cardWithoutActionIgnoresTaps() {
+        QQuickItem* card = m_gallery.item(QStringLiteral("plainCard"));
+        QVERIFY(card);
+        const int before = m_gallery.property("actionCount").toInt();
+        const QPointF centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+        QTest::mouseClick(m_gallery.window(), Qt::LeftButton, {}, centre.toPoint());
+        QCOMPARE(m_gallery.property("actionCount").toInt(), before);
+        // Nor is it announced as something to press.
+        QVERIFY(!control(QStringLiteral("Auto-Sync Clipboard")));
+        // The tappable one reacts to a click anywhere, over its label too.
+        QQuickItem* history = m_gallery.item(QStringLiteral("historyCard"));
+        QTest::mouseClick(
+            m_gallery.window(), Qt::LeftButton, {},
+            history->mapToScene(QPointF(history->width() / 2, history->height() / 2)).toPoint());
+        QCOMPARE(m_gallery.property("lastAction").toString(),
+                 QStringLiteral("VIEW TRANSFER HISTORY"));
+    }
+
+    void twoLineLabelIsCentredLineByLine() {
+        // Secondary label colour (accentLight) against its faint backing: find the label's ink
+        // on each line and check both lines are centred in the button.
+        QQuickItem* button = m_gallery.item(QStringLiteral("webShareButton"));
+        QVERIFY(button);
+        QVERIFY(m_gallery.waitForFrame());
+        const QImage image = m_gallery.grab();
+        const QRect box =
+            button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toAlignedRect();
+        const QColor ink = AppThemeController::instance().currentTheme().accentLight;
+        QList<int> inkRows;
+        for (int y = box.top() + 4; y < box.bottom() - 4; ++y) {
+            for (int x = box.left() + 4; x < box.right() - 4; ++x) {
+                if (colorsClose(image.pixelColor(x, y), ink, 40)) {
+                    inkRows << y;
+                    break;
+                }
+            }
+        }
+        QVERIFY(!inkRows.isEmpty());
+        // Two bands of ink separated by a gap.
+        int gapAt = -1;
+        for (int i = 1; i < inkRows.size(); ++i)
+            if (inkRows[i] - inkRows[i - 1] > 1) gapAt = i;
+        QVERIFY2(gapAt > 0, "the label is not on two lines");
+        const int textRight = box.right() - 4;
+        auto centreOfInk = [&](int fromRow, int toRow) {
+            int left = box.right(), right = box.left();
+            for (int y = fromRow; y <= toRow; ++y)
+                for (int x = box.left() + 4; x < textRight; ++x)
+                    if (colorsClose(image.pixelColor(x, y), ink, 40)) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return (left + right) / 2.0;
+        };
+        // The icon sits left of the label, so the lines share one centre rather than the box's.
+        const qreal firstLine = centreOfInk(inkRows.first(), inkRows[gapAt - 1]);
+        const qreal secondLine = centreOfInk(inkRows[gapAt], inkRows.last());
+        QVERIFY2(
+            std::abs(firstLine - secondLine) <= 2,
+            qPrintable(QStringLiteral("line centres %1 and %2").arg(firstLine).arg(secondLine)));
+    }
+
+    void themeSwitchRepaintsTheWindow() {
+        // A bare background: its top centre is `background`, its middle `backgroundAlt`, and the
+        // first glow spot lies over the top right corner.
+        test::QmlWindow window;
+        QVERIFY2(window.loadText("import QtQuick\nimport Beamlet.Ui\n"
+                                 "Window { width: 640; height: 480\n"
+                                 "  AppBackground { anchors.fill: parent } }"),
+                 qPrintable(window.errorString()));
+        for (const ui::AppThemeData& theme : ui::AppThemes::allThemes()) {
+            // Chosen the way the picker will: from QML, by the preset's name.
+            window.evaluate(
+                QStringLiteral("AppThemeController.setTheme(AppThemePreset.%1)")
+                    .arg(QString::fromLatin1(QMetaEnum::fromType<AppThemePreset>().valueToKey(
+                        static_cast<int>(theme.preset)))));
+            QCOMPARE(AppThemeController::instance().currentTheme(), theme);
+            QTRY_VERIFY2(colorsClose(window.pixel({320, 1}), theme.background),
+                         qPrintable(theme.name));
+            QVERIFY(colorsClose(window.pixel({320, 240}), theme.backgroundAlt));
+            // The first spot's centre, 380 wide, 100 past the right edge and 120 above the top.
+            const QColor spot = window.pixel({640 + 100 - 190, -120 + 190});
+            QVERIFY2(colorsClose(spot, blend(window.pixel({320, 70}), theme.glowSpot(0)), 6),
+                     qPrintable(theme.name + QStringLiteral(": glow ") + spot.name()));
+        }
+    }
+
+    void glassBlursWhatLiesBehindIt() {
+        // Black left half, white right half, and a glass card across the edge.
+        test::QmlWindow window;
+        QVERIFY2(
+            window.loadText("import QtQuick\nimport Beamlet.Ui\n"
+                            "Window { width: 400; height: 240\n"
+                            "  Rectangle { id: halves; anchors.fill: parent; color: 'black'\n"
+                            "    Rectangle { x: 200; width: 200; height: 240; color: 'white' } }\n"
+                            "  GlassCard { x: 100; y: 40; width: 200; height: 160;\n"
+                            "    backdrop: halves } }"),
+            qPrintable(window.errorString()));
+        const QImage image = window.grab();
+        auto at = [&](int x) { return luminance(image.pixelColor(x, 120)); };
+        // Far from the edge the halves still differ; close to it the step is smoothed out, as
+        // only a real blur of the backdrop does (sigma 12: about a third of the contrast is
+        // left 6 pixels either side).
+        const int far = at(236) - at(164);
+        const int near = at(206) - at(194);
+        QVERIFY2(far > 20, qPrintable(QStringLiteral("far contrast %1").arg(far)));
+        QVERIFY2(near < far * 2 / 3,
+                 qPrintable(QStringLiteral("near %1, far %2").arg(near).arg(far)));
+        QVERIFY(near > 0);
+    }
+
+    void appBarKeepsItsHeight() {
+        QQuickItem* bar = m_gallery.item(QStringLiteral("appBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->height(), 56.0);
+        QVERIFY(
+            test::findAccessible(m_gallery.window(), QAccessible::Button, QStringLiteral("Back")));
+    }
+};
+
+BEAMLET_UI_TEST_MAIN(ComponentsTest)
+#include "tst_components.moc"
