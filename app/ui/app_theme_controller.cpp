@@ -16,7 +16,7 @@ AppThemeController::AppThemeController(QObject* parent)
       m_toolkit(toToolkitTheme(*m_current)) {}
 
 AppThemeController& AppThemeController::instance() {
-    static auto* controller = new AppThemeController;
+    static auto* controller = new AppThemeController(nullptr);
     return *controller;
 }
 

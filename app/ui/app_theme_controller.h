@@ -25,7 +25,9 @@ class AppThemeController : public QObject {
     Q_PROPERTY(int transitionMs READ transitionMs CONSTANT)
 
 public:
-    explicit AppThemeController(QObject* parent = nullptr);
+    // No default argument on purpose: a default-constructible type would make QML build a
+    // singleton of its own instead of asking create().
+    explicit AppThemeController(QObject* parent);
 
     // Created on first use, never destroyed.
     static AppThemeController& instance();

@@ -142,13 +142,13 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(int, expected);
         writeStoredPreset(stored);
-        AppThemeController controller;
+        AppThemeController controller(nullptr);
         controller.init();
         QCOMPARE(static_cast<int>(controller.currentTheme().preset), expected);
     }
 
     void choiceIsShownAtOnceAndRemembered() {
-        AppThemeController controller;
+        AppThemeController controller(nullptr);
         QSignalSpy changed(&controller, &AppThemeController::currentThemeChanged);
         controller.setTheme(AppThemePreset::NebulaViolet);
         QCOMPARE(changed.size(), 1);
@@ -157,13 +157,13 @@ private Q_SLOTS:
         QCOMPARE(readStoredPreset().toInt(), 3);
 
         // A restart comes back in the chosen theme.
-        AppThemeController restarted;
+        AppThemeController restarted(nullptr);
         restarted.init();
         QCOMPARE(restarted.currentTheme(), controller.currentTheme());
     }
 
     void choosingTheCurrentThemeNotifiesNobodyButSavesAgain() {
-        AppThemeController controller;
+        AppThemeController controller(nullptr);
         controller.setTheme(AppThemePreset::RoyalAzure);
         writeStoredPreset(0);  // changed behind its back
         QSignalSpy changed(&controller, &AppThemeController::currentThemeChanged);
@@ -176,7 +176,7 @@ private Q_SLOTS:
         // A directory where the settings file should be makes every write fail.
         QVERIFY(QFile::remove(settingsFile()) || !QFile::exists(settingsFile()));
         QVERIFY(QDir().mkpath(settingsFile()));
-        AppThemeController controller;
+        AppThemeController controller(nullptr);
         controller.setTheme(AppThemePreset::EmeraldNight);
         QCOMPARE(controller.currentTheme().preset, AppThemePreset::EmeraldNight);
         controller.init();  // unreadable too: keeps what it shows

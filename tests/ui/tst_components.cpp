@@ -110,47 +110,51 @@ private Q_SLOTS:
     }
 
     void twoLineLabelIsCentredLineByLine() {
-        // Secondary label colour (accentLight) against its faint backing: find the label's ink
-        // on each line and check both lines are centred in the button.
+        // Find the label's ink (accentLight on a faint backing) line by line: two lines, each
+        // centred on the label.
         QQuickItem* button = m_gallery.item(QStringLiteral("webShareButton"));
         QVERIFY(button);
+        const QString text = button->property("text").toString();
+        QQuickItem* label = nullptr;
+        for (QQuickItem* child : button->findChildren<QQuickItem*>())
+            if (child->property("text").toString() == text) label = child;
+        QVERIFY(label);
         QVERIFY(m_gallery.waitForFrame());
         const QImage image = m_gallery.grab();
-        const QRect box =
-            button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toAlignedRect();
+        const QRect area =
+            label->mapRectToScene(QRectF(0, 0, label->width(), label->height())).toAlignedRect();
         const QColor ink = AppThemeController::instance().currentTheme().accentLight;
-        QList<int> inkRows;
-        for (int y = box.top() + 4; y < box.bottom() - 4; ++y) {
-            for (int x = box.left() + 4; x < box.right() - 4; ++x) {
-                if (colorsClose(image.pixelColor(x, y), ink, 40)) {
-                    inkRows << y;
-                    break;
-                }
+        auto inkSpan = [&](int y) {
+            int left = -1, right = -1;
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (!colorsClose(image.pixelColor(x, y), ink, 60)) continue;
+                if (left < 0) left = x;
+                right = x;
             }
-        }
-        QVERIFY(!inkRows.isEmpty());
-        // Two bands of ink separated by a gap.
-        int gapAt = -1;
-        for (int i = 1; i < inkRows.size(); ++i)
-            if (inkRows[i] - inkRows[i - 1] > 1) gapAt = i;
-        QVERIFY2(gapAt > 0, "the label is not on two lines");
-        const int textRight = box.right() - 4;
-        auto centreOfInk = [&](int fromRow, int toRow) {
-            int left = box.right(), right = box.left();
-            for (int y = fromRow; y <= toRow; ++y)
-                for (int x = box.left() + 4; x < textRight; ++x)
-                    if (colorsClose(image.pixelColor(x, y), ink, 40)) {
-                        left = std::min(left, x);
-                        right = std::max(right, x);
-                    }
-            return (left + right) / 2.0;
+            return std::pair{left, right};
         };
-        // The icon sits left of the label, so the lines share one centre rather than the box's.
-        const qreal firstLine = centreOfInk(inkRows.first(), inkRows[gapAt - 1]);
-        const qreal secondLine = centreOfInk(inkRows[gapAt], inkRows.last());
-        QVERIFY2(
-            std::abs(firstLine - secondLine) <= 2,
-            qPrintable(QStringLiteral("line centres %1 and %2").arg(firstLine).arg(secondLine)));
+        // Rows with ink, grouped into lines at the blank rows between them.
+        QList<std::pair<int, int>> lines;
+        bool inLine = false;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto [left, right] = inkSpan(y);
+            if (left < 0) {
+                inLine = false;
+                continue;
+            }
+            if (!inLine) lines.append({left, right});
+            lines.last() = {std::min(lines.last().first, left),
+                            std::max(lines.last().second, right)};
+            inLine = true;
+        }
+        QCOMPARE(lines.size(), 2);
+        const qreal centre = area.left() + area.width() / 2.0;
+        for (const auto& [left, right] : lines)
+            QVERIFY2(std::abs((left + right) / 2.0 - centre) <= 2,
+                     qPrintable(QStringLiteral("line %1..%2, label centre %3")
+                                    .arg(left)
+                                    .arg(right)
+                                    .arg(centre)));
     }
 
     void themeSwitchRepaintsTheWindow() {
@@ -171,10 +175,13 @@ private Q_SLOTS:
             QTRY_VERIFY2(colorsClose(window.pixel({320, 1}), theme.background),
                          qPrintable(theme.name));
             QVERIFY(colorsClose(window.pixel({320, 240}), theme.backgroundAlt));
-            // The first spot's centre, 380 wide, 100 past the right edge and 120 above the top.
-            const QColor spot = window.pixel({640 + 100 - 190, -120 + 190});
-            QVERIFY2(colorsClose(spot, blend(window.pixel({320, 70}), theme.glowSpot(0)), 6),
-                     qPrintable(theme.name + QStringLiteral(": glow ") + spot.name()));
+            // The first spot's centre, 380 wide, 100 past the right edge and 120 above the top,
+            // is its first glow colour over the background of that row.
+            const QPoint spot(640 + 100 - 190, -120 + 190);
+            QTRY_VERIFY2(
+                colorsClose(window.pixel(spot),
+                            blend(window.pixel({320, spot.y()}), theme.glowSpot(0)), 6),
+                qPrintable(theme.name + QStringLiteral(": glow ") + window.pixel(spot).name()));
         }
     }
 

@@ -48,40 +48,42 @@ Item {
         Behavior on color { ThemeColor {} }
     }
 
-    Item {
-        id: leadingHolder
+    Row {
         anchors.left: parent.left
         anchors.leftMargin: 4
         anchors.verticalCenter: parent.verticalCenter
-        width: childrenRect.width
-        height: childrenRect.height
 
         IconButton {
-            visible: root.canGoBack && leadingHolder.children.length === 1
+            visible: root.canGoBack && leadingHolder.children.length === 0
             iconName: "arrow_back"
             iconColor: root.toolkit.appBarForeground
             tooltip: qsTr("Back")
             onClicked: root.backRequested()
         }
+        Item {
+            id: leadingHolder
+            width: childrenRect.width
+            height: childrenRect.height
+        }
     }
 
+    Text {
+        anchors.centerIn: parent
+        visible: titleHolder.children.length === 0
+        text: root.title
+        color: root.toolkit.appBarForeground
+        font.pixelSize: root.toolkit.appBarTitleSize
+        font.weight: root.toolkit.appBarTitleWeight
+        font.letterSpacing: root.toolkit.appBarTitleLetterSpacing
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+        Behavior on color { ThemeColor {} }
+    }
     Item {
         id: titleHolder
         anchors.centerIn: parent
         width: childrenRect.width
         height: childrenRect.height
-
-        Text {
-            visible: titleHolder.children.length === 1
-            text: root.title
-            color: root.toolkit.appBarForeground
-            font.pixelSize: root.toolkit.appBarTitleSize
-            font.weight: root.toolkit.appBarTitleWeight
-            font.letterSpacing: root.toolkit.appBarTitleLetterSpacing
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
-            Behavior on color { ThemeColor {} }
-        }
     }
 
     Row {

@@ -138,11 +138,13 @@ ApplicationWindow {
                             Layout.fillWidth: true
                             spacing: 2
                             Label {
+                                Layout.fillWidth: true
                                 text: "Auto-Sync Clipboard"
                                 font.bold: true
                                 color: gallery.theme.textPrimary
                             }
                             Label {
+                                Layout.fillWidth: true
                                 text: "Copy on any device → Auto pastes on peers"
                                 font.pixelSize: 12
                                 color: gallery.theme.textSecondary
