@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QTest>
 
 #include <cstdio>
@@ -44,21 +45,29 @@ int main(int argc, char** argv) {
     }
     QDir().mkpath(outputDir);
     auto& themes = ui::AppThemeController::instance();
-    for (const ui::AppThemeData& theme : ui::AppThemes::allThemes()) {
-        themes.setTheme(theme.preset);
-        // Let the colour transition run out before the picture is taken.
-        QTest::qWait(3 * ui::AppThemeController::transitionMs());
-        gallery.waitForFrame();
-        const QString file =
-            QStringLiteral("%1/gallery-%2-%3.png")
-                .arg(outputDir)
-                .arg(static_cast<int>(theme.preset))
-                .arg(theme.name.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
-        if (!gallery.grab().save(file)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-            return 1;
+    auto shoot = [&](const QString& variant) {
+        for (const ui::AppThemeData& theme : ui::AppThemes::allThemes()) {
+            themes.setTheme(theme.preset);
+            // Let the colour transition run out before the picture is taken.
+            QTest::qWait(3 * ui::AppThemeController::transitionMs());
+            gallery.waitForFrame();
+            const QString name = theme.name.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+            const QString file = QStringLiteral("%1/gallery-%2-%3%4.png")
+                                     .arg(outputDir)
+                                     .arg(static_cast<int>(theme.preset))
+                                     .arg(name, variant);
+            if (!gallery.grab().save(file)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                return false;
+            }
+            std::printf("%s\n", qPrintable(file));
         }
-        std::printf("%s\n", qPrintable(file));
-    }
+        return true;
+    };
+    if (!shoot(QString())) return 1;
+    // Then scrolled, so a button passes under the bar's blur, with the keyboard focus on it.
+    gallery.item(QStringLiteral("body"))->setProperty("contentY", 120);
+    QTest::keyClick(gallery.window(), Qt::Key_Tab);
+    if (!shoot(QStringLiteral("-scrolled"))) return 1;
     return 0;
 }
