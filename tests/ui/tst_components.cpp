@@ -172,16 +172,22 @@ private Q_SLOTS:
                     .arg(QString::fromLatin1(QMetaEnum::fromType<AppThemePreset>().valueToKey(
                         static_cast<int>(theme.preset)))));
             QCOMPARE(AppThemeController::instance().currentTheme(), theme);
-            QTRY_VERIFY2(colorsClose(window.pixel({320, 1}), theme.background),
-                         qPrintable(theme.name));
-            QVERIFY(colorsClose(window.pixel({320, 240}), theme.backgroundAlt));
             // The first spot's centre, 380 wide, 100 past the right edge and 120 above the top,
             // is its first glow colour over the background of that row.
             const QPoint spot(640 + 100 - 190, -120 + 190);
-            QTRY_VERIFY2(
-                colorsClose(window.pixel(spot),
-                            blend(window.pixel({320, spot.y()}), theme.glowSpot(0)), 6),
-                qPrintable(theme.name + QStringLiteral(": glow ") + window.pixel(spot).name()));
+            auto repainted = [&] {
+                const QImage shown = window.grab();
+                return colorsClose(shown.pixelColor(320, 1), theme.background) &&
+                       colorsClose(shown.pixelColor(320, 240), theme.backgroundAlt) &&
+                       colorsClose(shown.pixelColor(spot),
+                                   blend(shown.pixelColor(320, spot.y()), theme.glowSpot(0)), 6);
+            };
+            // The colours ease over, so wait for them to arrive.
+            QTRY_VERIFY2(repainted(), qPrintable(QStringLiteral("%1: %2 %3 %4")
+                                                     .arg(theme.name)
+                                                     .arg(window.pixel({320, 1}).name())
+                                                     .arg(window.pixel({320, 240}).name())
+                                                     .arg(window.pixel(spot).name())));
         }
     }
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl as MaterialImpl
 import Qt5Compat.GraphicalEffects as GE
 import Beamlet.Ui
@@ -88,7 +87,8 @@ T.Control {
             pressed: tapTarget.pressed
             anchor: tapTarget
             active: tapTarget.down || tapTarget.visualFocus || tapTarget.hovered
-            color: root.Material.rippleColor
+            // Fainter than the stock ripple, which would grey the glass out.
+            color: AppThemeController.withAlpha(root.theme.textPrimary, 0.10)
         }
     }
 
