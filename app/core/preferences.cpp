@@ -39,4 +39,23 @@ void saveDeviceName(const QString& name) {
     throwOnError(*store, "Cannot save preferences");
 }
 
+std::optional<int> storedThemePreset() {
+    auto store = openStore();
+    throwOnError(*store, "Cannot read preferences");
+    const QVariant value = store->value(QLatin1String(kSelectedThemePreset));
+    if (!value.isValid()) return std::nullopt;
+    // The INI store gives text back; anything but a whole number counts as absent.
+    bool ok = false;
+    const int index = value.toString().trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    return index;
+}
+
+void saveThemePreset(int index) {
+    auto store = openStore();
+    store->setValue(QLatin1String(kSelectedThemePreset), index);
+    store->sync();
+    throwOnError(*store, "Cannot save preferences");
+}
+
 }  // namespace beamlet::preferences

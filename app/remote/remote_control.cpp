@@ -41,10 +41,4 @@ http::Handler RemoteControl::mouseHandler() {
     return makeMouseHandler(m_controller.get(), m_isKnownSender, m_timings.clickReport);
 }
 
-http::Handler RemoteControl::mouseHandler() {
-    return makeMouseHandler([filter = m_isKnownSender](const QString& address) {
-        return *filter && (*filter)(address);
-    });
-}
-
 }  // namespace beamlet

@@ -37,6 +37,8 @@ public:
 Q_SIGNALS:
     void pendingChanged();
 
+public:
+    // Where the asking coroutine waits; opaque outside the broker.
     struct Waiter;
 
 private:

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/app_theme_preset.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+namespace beamlet::ui {
+
+// One colour theme: every screen and component takes its colours from here.
+struct AppThemeData {
+    Q_GADGET
+    QML_VALUE_TYPE(appThemeData)
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString description MEMBER description CONSTANT)
+    Q_PROPERTY(beamlet::ui::AppThemePreset preset MEMBER preset CONSTANT)
+    Q_PROPERTY(QColor background MEMBER background CONSTANT)
+    Q_PROPERTY(QColor backgroundAlt MEMBER backgroundAlt CONSTANT)
+    Q_PROPERTY(QColor surface MEMBER surface CONSTANT)
+    Q_PROPERTY(QColor surfaceHigh MEMBER surfaceHigh CONSTANT)
+    Q_PROPERTY(QColor primary MEMBER primary CONSTANT)
+    Q_PROPERTY(QColor primaryDark MEMBER primaryDark CONSTANT)
+    Q_PROPERTY(QColor accent MEMBER accent CONSTANT)
+    Q_PROPERTY(QColor accentLight MEMBER accentLight CONSTANT)
+    Q_PROPERTY(QColor textPrimary MEMBER textPrimary CONSTANT)
+    Q_PROPERTY(QColor textSecondary MEMBER textSecondary CONSTANT)
+    Q_PROPERTY(QColor textMuted MEMBER textMuted CONSTANT)
+    Q_PROPERTY(QColor border MEMBER border CONSTANT)
+    Q_PROPERTY(QColor glow MEMBER glow CONSTANT)
+    Q_PROPERTY(QVariantList glowColors READ glowColorList CONSTANT)
+
+public:
+    QString name;
+    QString description;
+    AppThemePreset preset = AppThemePreset::CyberIndigo;
+    QColor background;
+    QColor backgroundAlt;
+    QColor surface;
+    QColor surfaceHigh;
+    QColor primary;
+    QColor primaryDark;
+    QColor accent;
+    QColor accentLight;
+    QColor textPrimary;
+    QColor textSecondary;
+    QColor textMuted;
+    QColor border;
+    QColor glow;
+    // The background's glow spots, translucent.
+    QList<QColor> glowColors;
+
+    // Glow spot 0, 1 or 2 of the background. A theme with fewer colours repeats the first, so
+    // the background always has its three spots.
+    Q_INVOKABLE QColor glowSpot(int index) const;
+
+    QVariantList glowColorList() const;
+
+    friend bool operator==(const AppThemeData&, const AppThemeData&) = default;
+};
+
+// The colour with its alpha channel replaced by `opacity` (0..1); red, green and blue are kept.
+QColor withAlpha(const QColor& color, qreal opacity);
+
+}  // namespace beamlet::ui

@@ -1,0 +1,110 @@
+import QtQuick
+import QtQuick.Templates as T
+import QtQuick.Controls.Material.impl as MaterialImpl
+import Qt5Compat.GraphicalEffects as GE
+import Beamlet.Ui
+
+// A translucent card over a blurred copy of what lies behind it. The content is `contentItem`;
+// `contentPadding` is the space inside the border and `margins` the space outside it. With
+// `tappable` the whole card, margins included, is one button that emits tapped() and is
+// announced as `accessibleName`; without it the card ignores the pointer.
+T.Control {
+    id: root
+
+    property real margins: 0
+    property real contentPadding: 16
+    property real radius: 20
+    property color borderColor: theme.border
+    property real borderWidth: 1
+    property bool tappable: false
+    property string accessibleName
+    // The painted layer the glass blurs, usually an AppBackground's backdrop. Without one the
+    // card is only translucent.
+    property Item backdrop: null
+    readonly property appThemeData theme: AppThemeController.currentTheme
+
+    signal tapped()
+
+    leftInset: margins
+    rightInset: margins
+    topInset: margins
+    bottomInset: margins
+    padding: margins + contentPadding
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+
+    component ThemeColor: ColorAnimation {
+        duration: AppThemeController.transitionMs
+    }
+
+    background: Item {
+        id: box
+
+        // Shadow: black at 25 %, 8 px down.
+        GE.RectangularGlow {
+            anchors.fill: parent
+            anchors.topMargin: 8
+            anchors.bottomMargin: -8
+            glowRadius: 14
+            spread: 0
+            color: Qt.rgba(0, 0, 0, 0.25)
+            cornerRadius: root.radius + glowRadius
+        }
+
+        BackdropBlur {
+            id: glass
+            anchors.fill: parent
+            backdrop: root.backdrop
+            sigma: 12
+            layer.enabled: visible
+            layer.effect: GE.OpacityMask {
+                maskSource: glassShape
+            }
+        }
+        Rectangle {
+            id: glassShape
+            anchors.fill: parent
+            radius: root.radius
+            visible: false
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: root.radius
+            color: AppThemeController.withAlpha(root.theme.surface, 0.75)
+            border.color: tapTarget.visualFocus ? root.theme.accentLight : root.borderColor
+            border.width: tapTarget.visualFocus ? 2 : root.borderWidth
+            Behavior on color { ThemeColor {} }
+            Behavior on border.color { ThemeColor {} }
+        }
+
+        MaterialImpl.Ripple {
+            anchors.fill: parent
+            visible: root.tappable
+            clipRadius: root.radius
+            pressed: tapTarget.pressed
+            anchor: tapTarget
+            active: tapTarget.down || tapTarget.visualFocus || tapTarget.hovered
+            // Fainter than the stock ripple, which would grey the glass out.
+            color: AppThemeController.withAlpha(root.theme.textPrimary, 0.10)
+        }
+    }
+
+    // Below the content, so the content's own controls keep their clicks.
+    T.AbstractButton {
+        id: tapTarget
+        z: -0.5
+        anchors.fill: parent
+        visible: root.tappable
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        onClicked: root.tapped()
+        Keys.onReturnPressed: root.tapped()
+        Keys.onEnterPressed: root.tapped()
+        Accessible.role: Accessible.Button
+        Accessible.name: root.accessibleName
+        Accessible.onPressAction: root.tapped()
+    }
+}

@@ -1,0 +1,148 @@
+import QtQuick
+import QtQuick.Templates as T
+import QtQuick.Controls.Material
+import QtQuick.Controls.Material.impl as MaterialImpl
+import Qt5Compat.GraphicalEffects as GE
+import Beamlet.Ui
+
+// The large gradient button. Primary: a diagonal primary gradient with a glow and a white label.
+// Secondary: a faint accent gradient with an accent border and an accentLight label. A "\n" in
+// the text gives two centred lines. It has no disabled state.
+T.Button {
+    id: control
+
+    property bool secondary: false
+    // A Material icon ligature shown before the label; none when empty.
+    property string iconName
+    property color iconColor: labelColor
+    readonly property color labelColor: secondary ? theme.accentLight : "#FFFFFFFF"
+    readonly property appThemeData theme: AppThemeController.currentTheme
+    readonly property real radius: 16
+
+    padding: 16
+    horizontalPadding: 20
+    focusPolicy: Qt.StrongFocus
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
+
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: control.clicked()
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    component ThemeColor: ColorAnimation {
+        duration: AppThemeController.transitionMs
+    }
+
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: content.implicitHeight
+        Row {
+            id: content
+            anchors.centerIn: parent
+            spacing: 8
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.iconName.length > 0
+                name: control.iconName
+                size: 20
+                color: control.iconColor
+                Behavior on color { ThemeColor {} }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 14
+                font.bold: true
+                font.letterSpacing: 0.5
+                color: control.labelColor
+                Behavior on color { ThemeColor {} }
+            }
+        }
+    }
+
+    background: Item {
+        implicitHeight: 52
+
+        // Primary: a primary-coloured glow at 35 %, 5 px down.
+        GE.RectangularGlow {
+            visible: !control.secondary
+            anchors.fill: parent
+            anchors.topMargin: 5
+            anchors.bottomMargin: -5
+            glowRadius: 10
+            spread: 0
+            color: AppThemeController.withAlpha(control.theme.primary, 0.35)
+            cornerRadius: control.radius + glowRadius
+            Behavior on color { ThemeColor {} }
+        }
+        Rectangle {
+            id: shape
+            anchors.fill: parent
+            radius: control.radius
+            visible: false
+        }
+        GE.LinearGradient {
+            visible: !control.secondary
+            anchors.fill: parent
+            source: shape
+            start: Qt.point(0, 0)
+            end: Qt.point(width, height)
+            gradient: Gradient {
+                GradientStop {
+                    position: 0
+                    color: control.theme.primary
+                    Behavior on color { ThemeColor {} }
+                }
+                GradientStop {
+                    position: 1
+                    color: control.theme.primaryDark
+                    Behavior on color { ThemeColor {} }
+                }
+            }
+        }
+        Rectangle {
+            visible: control.secondary
+            anchors.fill: parent
+            radius: control.radius
+            border.width: 1.2
+            border.color: AppThemeController.withAlpha(control.theme.accent, 0.5)
+            Behavior on border.color { ThemeColor {} }
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop {
+                    position: 0
+                    color: AppThemeController.withAlpha(control.theme.accent, 0.25)
+                    Behavior on color { ThemeColor {} }
+                }
+                GradientStop {
+                    position: 1
+                    color: AppThemeController.withAlpha(control.theme.accent, 0.12)
+                    Behavior on color { ThemeColor {} }
+                }
+            }
+        }
+        // Keyboard focus: a ring in the label's colour.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: control.radius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: control.labelColor
+            visible: control.visualFocus
+        }
+        MaterialImpl.Ripple {
+            anchors.fill: parent
+            clipRadius: control.radius
+            pressed: control.pressed
+            anchor: control
+            active: control.down || control.visualFocus || control.hovered
+            color: control.Material.rippleColor
+        }
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+class QQmlEngine;
+
+namespace beamlet::ui {
+
+// Prepares the process for the window. Call once a QGuiApplication exists and before the first
+// QML engine: registers the Beamlet.Ui types, loads the fonts shipped in the resources (Inter for
+// text with colour emoji as its fallback, Material Icons for icons), makes Inter the application
+// font and selects the Material style, dark. Shipping the fonts makes the window look the same
+// on every system.
+void setUpUiToolkit();
+
+// Lets the engine find the Beamlet.Ui module in the resources.
+void addUiImportPath(QQmlEngine& engine);
+
+}  // namespace beamlet::ui
