@@ -186,9 +186,12 @@ private Q_SLOTS:
                  QStringLiteral("Auto-synced: \"%1...\"").arg(QString(30, QLatin1Char('x'))));
     }
 
-    // Started as the program starts it: the first read is remembered, then the timer checks.
+    // Started as the program starts it: the first read is remembered, then the timer checks
+    // (every second in the program, faster here).
     void watchRunsEverySecond() {
-        EndpointServer a;
+        constexpr auto interval = 100ms;
+        EndpointServer a(
+            [&](TestServices& fakes) { fakes.services.timings.clipboardWatch = interval; });
         StubPeer peer;
         a.fakes.clipboard->text = QStringLiteral("there before start");
         a.state().start();
@@ -196,7 +199,7 @@ private Q_SLOTS:
         a.state().devices().addIfUnknown({QStringLiteral("Stub"),
                                           QStringLiteral("127.0.0.1:%1").arg(peer.port()),
                                           QStringLiteral("linux")});
-        QTest::qWait(1500);
+        QTest::qWait(3 * interval.count());
         QVERIFY(peer.requests.isEmpty());
         a.fakes.clipboard->text = QStringLiteral("copied later");
         QTRY_COMPARE_WITH_TIMEOUT(peer.requests.size(), 1, 3000);

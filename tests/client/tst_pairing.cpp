@@ -136,7 +136,9 @@ private Q_SLOTS:
         QFETCH(QString, peerKind);
         QFETCH(QString, message);
 
-        EndpointServer a;
+        constexpr auto retryDelay = 100ms;  // half a second in the program
+        EndpointServer a(
+            [&](TestServices& fakes) { fakes.services.timings.pairingRetry = retryDelay; });
         QVERIFY(a.start());
         StubPeer peer;
         peer.silent = peerKind == QLatin1String("silent");
@@ -158,9 +160,9 @@ private Q_SLOTS:
         QVERIFY(a.state().devices().devices().isEmpty());
         QVERIFY2(log.text().contains(QStringLiteral("Failed to notify connection: ")),
                  qPrintable(log.text()));
-        // Two attempts, the second half a second after a failed first (coarse timers may fire
-        // up to 5% early).
-        QVERIFY(clock.elapsed() >= 475);
+        // Two attempts, the second a while after a failed first (coarse timers may fire up to
+        // 5% early).
+        QVERIFY(clock.elapsed() >= retryDelay.count() * 95 / 100);
         if (peerKind != QLatin1String("closed")) QCOMPARE(peer.requests.size(), 2);
 
         // RETRY tries the same peer again.

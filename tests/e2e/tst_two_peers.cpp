@@ -113,7 +113,27 @@ private Q_SLOTS:
         QVERIFY(a.waitForOutput(QStringLiteral("Unknown command: frobnicate")));
         a.command(QStringLiteral("connect BEAMLET://"));
         QVERIFY(a.waitForOutput(QStringLiteral("⚠️ Invalid IP address or QR code.")));
+        // A message needs its text; saying so beats doing nothing.
+        a.command(QStringLiteral("message"));
+        QVERIFY(a.waitForOutput(QStringLiteral("Usage: message [--to ADDRESS] TEXT")));
+        const qsizetype mark = a.output().size();
+        a.command(QStringLiteral("message --to \"127.0.0.1:9\""));
+        QVERIFY(a.waitForOutput(QStringLiteral("Usage: message [--to ADDRESS] TEXT"), 5000, mark));
         QVERIFY(a.quit());
+    }
+
+    // One device named by a quoted address gets the text exactly as typed after it.
+    void messageToOneDeviceKeepsTheText() {
+        PeerProcess a, b;
+        QVERIFY(a.start());
+        QVERIFY(b.start());
+        a.command(QStringLiteral("message --to \"%1\" hi  there ").arg(b.address()));
+        QVERIFY2(a.waitForOutput(QStringLiteral("Message sent!")), qPrintable(a.output()));
+        b.command(QStringLiteral("history"));
+        QVERIFY2(b.waitForOutput(QStringLiteral("💬 %1: hi  there \n").arg(defaultDeviceName())),
+                 qPrintable(b.output()));
+        QVERIFY(a.quit());
+        QVERIFY(b.quit());
     }
 };
 
