@@ -66,9 +66,10 @@ private Q_SLOTS:
     // tells the phone to show its keyboard, at once and again a moment later.
     void drivesTheDisplay() {
         XvfbServer server;
-        if (!server.start()) QSKIP("Xvfb is not available");
+        if (!server.start()) BEAMLET_SKIP_WITHOUT_X11("Xvfb is not available");
         X11Desk desk;
-        if (!desk.open(server.display().toLocal8Bit())) QSKIP("no X11 client libraries");
+        if (!desk.open(server.display().toLocal8Bit()))
+            BEAMLET_SKIP_WITHOUT_X11("no X11 client libraries");
         qputenv("DISPLAY", server.display().toLocal8Bit());
         ProgramRunner program;
         const bool started = program.start();
