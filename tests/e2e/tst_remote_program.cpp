@@ -2,8 +2,8 @@
 // and datagrams, datagrams from anyone else are dropped. Without a display the program drives a
 // recording stand-in, which announces itself with one warning on first use: that line shows
 // whether a command reached the input side.
-#include "support/endpoint_client.h"
 #include "support/program_runner.h"
+#include "support/raw_http_client.h"
 #include "support/x11_desk.h"
 #include "support/xvfb_server.h"
 

@@ -19,7 +19,6 @@ using beamlet::test::kAddressSanitizer;
 using beamlet::test::kNoMemoryPeakUnderAsan;
 using beamlet::test::kSanitizerSlowdown;
 using beamlet::test::RawHttpClient;
-using beamlet::test::RawResponse;
 using beamlet::test::waitUntil;
 using namespace std::chrono_literals;
 

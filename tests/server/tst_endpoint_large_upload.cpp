@@ -47,9 +47,9 @@ private Q_SLOTS:
                          [&] { peak = std::max(peak, residentBytes()); });
         sampler.start(20);
 
-        RawHttpConnection connection(server.port());
-        QVERIFY(
-            connection.send(requestHead("POST", "/upload", {{"x-file-name", "huge.bin"}}, total)));
+        RawHttpClient connection(server.port());
+        QVERIFY(connection.sendAll(
+            requestHead("POST", "/upload", {{"x-file-name", "huge.bin"}}, total)));
         QVERIFY(connection.sendGenerated(total, [&](qint64) { return pattern; }));
         const HttpReply reply = connection.waitForReply(false, 120000);
         sampler.stop();
