@@ -649,8 +649,9 @@ private slots:
         RawHttpClient client(server->serverPort());
         client.socket().setReadBufferSize(16 * 1024);
         client.send(get("/big") + get("/echo"));
-        // The server gives up on the stalled answer instead of waiting for ever.
-        QTest::qWait(1500 * kSanitizerSlowdown);
+        // The server gives up on the stalled answer instead of waiting for ever. Its timeout starts
+        // only once the loopback buffers are full, which takes seconds beside a busy suite.
+        QTest::qWait(5000 * kSanitizerSlowdown);
         client.socket().setReadBufferSize(0);
         QVERIFY(client.waitForClosed());
         QVERIFY(client.unparsed().size() < 64 * 1024 * 1024);
