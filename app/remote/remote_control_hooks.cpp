@@ -6,9 +6,12 @@
 
 namespace beamlet {
 
+RemoteControlHooks::RemoteControlHooks() = default;
+RemoteControlHooks::~RemoteControlHooks() = default;
+
 void RemoteControlHooks::attachDatagramSocket(QUdpSocket* socket) {
-    // Nothing listens; keep the port bound for the life of the process.
-    Q_UNUSED(socket);
+    // Nothing listens yet; the port stays bound until these hooks go.
+    m_socket.reset(socket);
 }
 
 http::Handler RemoteControlHooks::mouseHandler() {

@@ -2,21 +2,27 @@
 
 #include "http/http_types.h"
 
+#include <memory>
+
 class QUdpSocket;
 
 namespace beamlet {
 
 // What the server start hands to remote control, and what the route table asks of it. The
-// default is remote control absent: the socket stays open for the process, unused, and "/mouse"
-// refuses everyone.
+// default is remote control absent: the socket stays bound, unused, while the hooks live, and
+// "/mouse" refuses everyone.
 class RemoteControlHooks {
 public:
-    virtual ~RemoteControlHooks() = default;
+    RemoteControlHooks();
+    virtual ~RemoteControlHooks();
     virtual void initBrightness() {}
     // Takes ownership of the bound socket.
     virtual void attachDatagramSocket(QUdpSocket* socket);
     // The handler of POST "/mouse"; the default answers every request 403 "Forbidden".
     virtual http::Handler mouseHandler();
+
+private:
+    std::unique_ptr<QUdpSocket> m_socket;
 };
 
 }  // namespace beamlet

@@ -1,6 +1,7 @@
 #include "client/peer_http_client.h"
 #include "support/client_fakes.h"
 #include "support/endpoint_server.h"
+#include "support/sanitizers.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -58,6 +59,7 @@ private Q_SLOTS:
         QCOMPARE(a.fakes.notifier->lastText(), QStringLiteral("✅ 1 file(s) sent successfully!"));
         QCOMPARE(sink.requests.size(), 1);
         QCOMPARE(sink.requests.first().bodySize, kSize);
+        if (kAddressSanitizer) QSKIP(kNoMemoryPeakUnderAsan);
         qInfo("resident memory: %lld KiB before, peak %lld KiB while sending %lld MiB", before,
               peak, kSize >> 20);
         QVERIFY2(peak - before < 128 * 1024, "peak resident memory grew by 128 MiB or more");

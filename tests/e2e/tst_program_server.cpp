@@ -1,7 +1,7 @@
 // The built program as a user runs it: it starts its peer server, a peer pairs, sends a file, a
 // folder and a message, a browser lists and downloads, and SIGTERM ends it cleanly.
-#include "support/endpoint_client.h"
 #include "support/program_runner.h"
+#include "support/raw_http_client.h"
 
 #include <QDirIterator>
 #include <QFile>

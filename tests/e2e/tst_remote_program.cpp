@@ -2,8 +2,8 @@
 // and datagrams, datagrams from anyone else are dropped. Without a display the program drives a
 // recording stand-in, which announces itself with one warning on first use: that line shows
 // whether a command reached the input side.
-#include "support/endpoint_client.h"
 #include "support/program_runner.h"
+#include "support/raw_http_client.h"
 #include "support/x11_desk.h"
 #include "support/xvfb_server.h"
 
@@ -66,9 +66,10 @@ private Q_SLOTS:
     // tells the phone to show its keyboard, at once and again a moment later.
     void drivesTheDisplay() {
         XvfbServer server;
-        if (!server.start()) QSKIP("Xvfb is not available");
+        if (!server.start()) BEAMLET_SKIP_WITHOUT_X11("Xvfb is not available");
         X11Desk desk;
-        if (!desk.open(server.display().toLocal8Bit())) QSKIP("no X11 client libraries");
+        if (!desk.open(server.display().toLocal8Bit()))
+            BEAMLET_SKIP_WITHOUT_X11("no X11 client libraries");
         qputenv("DISPLAY", server.display().toLocal8Bit());
         ProgramRunner program;
         const bool started = program.start();

@@ -1,5 +1,5 @@
 #include "core/device_identity.h"
-#include "support/peer_process.h"
+#include "support/program_runner.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +31,7 @@ class TwoPeersTest : public QObject {
 
 private Q_SLOTS:
     void pairExchangeFolderAndSyncClipboard() {
-        PeerProcess a, b;
+        ProgramRunner a(ProgramRunner::Mode::Headless), b(ProgramRunner::Mode::Headless);
         QVERIFY(a.start());
         QVERIFY(b.start());
 
@@ -103,7 +103,7 @@ private Q_SLOTS:
     }
 
     void reportsCommandMistakes() {
-        PeerProcess a;
+        ProgramRunner a(ProgramRunner::Mode::Headless);
         QVERIFY(a.start());
         a.command(QStringLiteral("send /no/such/file"));
         QVERIFY(a.waitForOutput(QStringLiteral("Not a file: /no/such/file")));

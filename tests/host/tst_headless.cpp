@@ -60,6 +60,13 @@ private Q_SLOTS:
 
         const QRegularExpressionMatch link = announced.match(output);
         if (!link.captured(1).isEmpty()) {
+            // The code may come in a later read than the link.
+            (void)QTest::qWaitFor(
+                [&] {
+                    output += QString::fromUtf8(program.readAllStandardOutput());
+                    return output.contains(QStringLiteral("█"));
+                },
+                10000);
             QCOMPARE(link.captured(1),
                      QStringLiteral("BEAMLET://%1:%2").arg(running.captured(1)).arg(port));
             QVERIFY2(output.contains(QStringLiteral("█")), "QR code drawn after the link");

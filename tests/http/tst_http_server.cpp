@@ -1,4 +1,5 @@
 #include "support/raw_http_client.h"
+#include "support/sanitizers.h"
 
 #include "http/http_server.h"
 
@@ -14,12 +15,17 @@
 #include <stdexcept>
 
 using namespace beamlet::http;
+using beamlet::test::kAddressSanitizer;
+using beamlet::test::kNoMemoryPeakUnderAsan;
+using beamlet::test::kSanitizerSlowdown;
 using beamlet::test::RawHttpClient;
-using beamlet::test::RawResponse;
 using beamlet::test::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Time for a transfer of up to a few hundred MiB over loopback.
+constexpr int kBulkMs = 20000 * kSanitizerSlowdown;
 
 QByteArray sha1(const QByteArray& data) {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
@@ -251,7 +257,7 @@ private slots:
         RawHttpClient client(server->serverPort());
         for (qsizetype offset = 0; offset < wire.size(); offset += 99991)
             client.send(wire.mid(offset, 99991));
-        const auto response = client.readResponse(false, 20000);
+        const auto response = client.readResponse(false, kBulkMs);
         QVERIFY(response);
         QCOMPARE(response->body, "POST /echo " + QByteArray::number(size) + ' ' + sha1(body));
         QVERIFY(client.isConnected());
@@ -293,7 +299,7 @@ private slots:
         QTRY_VERIFY(m_servedFile.expired());
 
         client.send(get("/file"));
-        const auto full = client.readResponse(false, 20000);
+        const auto full = client.readResponse(false, kBulkMs);
         QVERIFY(full);
         QVERIFY2(head->body.isEmpty() && full->body.size() == content.size(),
                  "HEAD answer carried a body");
@@ -332,9 +338,10 @@ private slots:
                 bodyBytes += data.size();
                 return bodyBytes >= size;
             },
-            20000));
+            kBulkMs));
         QVERIFY2(head.contains("content-length: " + QByteArray::number(size)), head.constData());
         QCOMPARE(bodyBytes, size);
+        if (kAddressSanitizer) QSKIP(kNoMemoryPeakUnderAsan);
         if (peakBefore > 0)
             QVERIFY2(peakRssKiB() - peakBefore < 64 * 1024, "memory grew with the file");
     }
@@ -359,13 +366,14 @@ private slots:
                 }
                 return sent == total;
             },
-            20000));
-        const auto response = client.readResponse(false, 20000);
+            kBulkMs));
+        const auto response = client.readResponse(false, kBulkMs);
         QVERIFY(response);
         QCOMPARE(response->body, QByteArray::number(total));
         QCOMPARE(m_seen.bodyBytes, total);
         QVERIFY(m_seen.chunks > 100);
         QVERIFY(m_seen.largestChunk <= 256 * 1024);
+        if (kAddressSanitizer) QSKIP(kNoMemoryPeakUnderAsan);
         if (peakBefore > 0)
             QVERIFY2(peakRssKiB() - peakBefore < 64 * 1024, "memory grew with the body");
     }
@@ -386,7 +394,7 @@ private slots:
                  QByteArray::number(client.socket().bytesToWrite()).constData());
         QCOMPARE(m_seen.chunks, 1);
         m_gate.open();
-        const auto response = client.readResponse(false, 20000);
+        const auto response = client.readResponse(false, kBulkMs);
         QVERIFY(response);
         QCOMPARE(response->body, QByteArray::number(total));
     }
@@ -641,8 +649,9 @@ private slots:
         RawHttpClient client(server->serverPort());
         client.socket().setReadBufferSize(16 * 1024);
         client.send(get("/big") + get("/echo"));
-        // The server gives up on the stalled answer instead of waiting for ever.
-        QTest::qWait(1500);
+        // The server gives up on the stalled answer instead of waiting for ever. Its timeout starts
+        // only once the loopback buffers are full, which takes seconds beside a busy suite.
+        QTest::qWait(5000 * kSanitizerSlowdown);
         client.socket().setReadBufferSize(0);
         QVERIFY(client.waitForClosed());
         QVERIFY(client.unparsed().size() < 64 * 1024 * 1024);

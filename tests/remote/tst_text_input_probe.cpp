@@ -55,6 +55,14 @@ extern "C" Q_DECL_EXPORT bool beamletTestExportedProbe() {
 
 Q_DECLARE_METATYPE(Outcome)
 
+// Leaves a test that needs the display when there is none (skipped, or failed where X11 is
+// required); a macro, as the skip has to return from the test itself.
+#define NEED_DISPLAY()                                                                      \
+    do {                                                                                    \
+        if (!m_haveDisplay)                                                                 \
+            BEAMLET_SKIP_WITHOUT_X11("Xvfb or the X11 client libraries are not available"); \
+    } while (false)
+
 class TextInputProbeTest : public QObject {
     Q_OBJECT
 
@@ -65,10 +73,6 @@ private:
 
     bool ownCheck() { return x11::textInputActive(x11::TextInputTests::CursorAndFocus); }
     bool fullProbe() { return x11::textInputActive(x11::TextInputTests::CursorFocusAndPointer); }
-
-    void needDisplay() {
-        if (!m_haveDisplay) QSKIP("Xvfb or the X11 client libraries are not available");
-    }
 
 private Q_SLOTS:
     void initTestCase() {
@@ -104,7 +108,7 @@ private Q_SLOTS:
 
     // The window with the focus decides, in both checks; the pointer rests on bare root.
     void focusedWindowClass() {
-        needDisplay();
+        NEED_DISPLAY();
         QFETCH(QByteArray, instance);
         QFETCH(QByteArray, windowClass);
         QFETCH(bool, text);
@@ -116,7 +120,7 @@ private Q_SLOTS:
     }
 
     void focusOnUnnamedChild() {
-        needDisplay();
+        NEED_DISPLAY();
         const auto top = m_desk.addWindow({0, 0, 300, 300}, "gedit", "Gedit");
         const auto child = m_desk.addWindow({10, 10, 100, 30}, "", "", false, top);
         m_desk.focus(child);
@@ -125,7 +129,7 @@ private Q_SLOTS:
     }
 
     void ibeamPointerWinsWhateverHasFocus() {
-        needDisplay();
+        NEED_DISPLAY();
         const auto viewer = m_desk.addWindow({0, 0, 200, 200}, "eog", "Eog");
         m_desk.addWindow({300, 0, 200, 200}, "page", "Firefox", true);
         m_desk.focus(viewer);
@@ -146,7 +150,7 @@ private Q_SLOTS:
 
     // Only the host's full probe looks under the pointer.
     void windowUnderPointer() {
-        needDisplay();
+        NEED_DISPLAY();
         QFETCH(QByteArray, windowClass);
         QFETCH(bool, fullAnswer);
         const auto viewer = m_desk.addWindow({0, 0, 200, 200}, "eog", "Eog");

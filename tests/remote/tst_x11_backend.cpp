@@ -123,8 +123,8 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         // The backend needs the program's table; the test itself is linked with the libraries.
-        if (!x11::api()) QSKIP("the X11 client libraries are not installed");
-        if (!m_server.start()) QSKIP("Xvfb is not available");
+        if (!x11::api()) BEAMLET_SKIP_WITHOUT_X11("the X11 client libraries are not installed");
+        if (!m_server.start()) BEAMLET_SKIP_WITHOUT_X11("Xvfb is not available");
         const QByteArray name = m_server.display().toLocal8Bit();
         auto backend = createX11InputBackend(name.toStdString());
         QVERIFY(backend);
@@ -269,8 +269,11 @@ private Q_SLOTS:
 
     void displayPowerThroughDpms() {
         int event = 0, error = 0;
+        // Debian 12's Xvfb (21.1) leaves DPMS out even when started with "+extension DPMS": the
+        // server adds the extension only for a screen whose power can be switched, and a virtual
+        // one cannot (Xorg's dummy driver cannot either). So this runs on real displays only.
         if (!DPMSQueryExtension(m_display, &event, &error) || !DPMSCapable(m_display))
-            QSKIP("this X server has no DPMS");
+            QSKIP("this X server has no DPMS (Xvfb leaves it out even with +extension DPMS)");
         CARD16 level = 0;
         BOOL enabled = False;
         m_mc->turnScreenOff();

@@ -161,9 +161,9 @@ private Q_SLOTS:
 
         QElapsedTimer elapsed;
         elapsed.start();
-        RawHttpConnection connection(server->port());
-        QVERIFY(
-            connection.send(requestHead("POST", "/upload", {{"x-file-name", "big.bin"}}, total)));
+        RawHttpClient connection(server->port());
+        QVERIFY(connection.sendAll(
+            requestHead("POST", "/upload", {{"x-file-name", "big.bin"}}, total)));
         QVERIFY(connection.sendGenerated(total, [&](qint64) { return pattern; }));
         const HttpReply reply = connection.waitForReply();
         QCOMPARE(reply.status, 200);
@@ -233,10 +233,10 @@ private Q_SLOTS:
         QVERIFY(writeFile(path, "older file"));
         QSignalSpy transferring(&server->state(), &HomeScreenState::isTransferringChanged);
 
-        RawHttpConnection connection(server->port());
-        QVERIFY(connection.send(
+        RawHttpClient connection(server->port());
+        QVERIFY(connection.sendAll(
             requestHead("POST", "/upload", {{"x-file-name", "keep.txt"}}, 10 * 1024 * 1024)));
-        QVERIFY(connection.send(QByteArray(1024 * 1024, 'n')));
+        QVERIFY(connection.sendAll(QByteArray(1024 * 1024, 'n')));
         // The body is under way: its bytes have reached the disk.
         QVERIFY(
             QTest::qWaitFor([&] { return allFiles(server->receivedDir()).size() == 2; }, 10000));
@@ -253,10 +253,10 @@ private Q_SLOTS:
     void closingHomeScreenMidUpload() {
         startServer();
         const QString dir = server->receivedDir();
-        RawHttpConnection connection(server->port());
-        QVERIFY(connection.send(
+        RawHttpClient connection(server->port());
+        QVERIFY(connection.sendAll(
             requestHead("POST", "/upload", {{"x-file-name", "late.txt"}}, 10 * 1024 * 1024)));
-        QVERIFY(connection.send(QByteArray(512 * 1024, 'n')));
+        QVERIFY(connection.sendAll(QByteArray(512 * 1024, 'n')));
         QVERIFY(QTest::qWaitFor([&] { return allFiles(dir).size() == 1; }, 10000));
 
         const QPointer<HistoryList> recorded = server->state().history();

@@ -1,6 +1,7 @@
 // A 1 GiB upload streams through the server without the body ever being held in memory. The
 // server runs in this process, so the process's own resident memory is what is watched.
 #include "support/endpoint_server.h"
+#include "support/sanitizers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,9 +47,9 @@ private Q_SLOTS:
                          [&] { peak = std::max(peak, residentBytes()); });
         sampler.start(20);
 
-        RawHttpConnection connection(server.port());
-        QVERIFY(
-            connection.send(requestHead("POST", "/upload", {{"x-file-name", "huge.bin"}}, total)));
+        RawHttpClient connection(server.port());
+        QVERIFY(connection.sendAll(
+            requestHead("POST", "/upload", {{"x-file-name", "huge.bin"}}, total)));
         QVERIFY(connection.sendGenerated(total, [&](qint64) { return pattern; }));
         const HttpReply reply = connection.waitForReply(false, 120000);
         sampler.stop();
@@ -59,6 +60,7 @@ private Q_SLOTS:
         QFile::remove(path);  // a gibibyte is not left on disk, whatever the outcome
         QCOMPARE(reply.status, 200);
         QCOMPARE(size, total);
+        if (kAddressSanitizer) QSKIP(kNoMemoryPeakUnderAsan);
         const qint64 growth = peak - baseline;
         QVERIFY2(growth < 64 * 1024 * 1024,
                  qPrintable(QStringLiteral("resident memory grew by %1 MiB").arg(growth >> 20)));

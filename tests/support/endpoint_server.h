@@ -1,7 +1,7 @@
 #pragma once
 
-#include "endpoint_client.h"
 #include "fake_services.h"
+#include "raw_http_client.h"
 #include "temp_home.h"
 
 #include "core/clipboard_memory.h"

@@ -1,21 +1,18 @@
 #include "program_runner.h"
 #include "program_environment.h"
 
-#include <QDir>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTest>
-#include <QUdpSocket>
 
 #include <csignal>
 
 namespace beamlet::test {
 
-ProgramRunner::ProgramRunner() {
+ProgramRunner::ProgramRunner(Mode mode) : m_mode(mode) {
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
                      [this] { m_stdout += m_process.readAllStandardOutput(); });
     QObject::connect(&m_process, &QProcess::readyReadStandardError,
                      [this] { m_stderr += m_process.readAllStandardError(); });
+    if (m_mode == Mode::Headless) m_process.setProcessChannelMode(QProcess::MergedChannels);
 }
 
 ProgramRunner::~ProgramRunner() {
@@ -31,16 +28,28 @@ bool ProgramRunner::start(int timeoutMs) {
     m_process.setProcessEnvironment(
         sandboxedProgramEnvironment(m_home.path(), m_httpPort, m_udpPort));
     m_process.setWorkingDirectory(m_home.path());
-    m_process.start(QStringLiteral(BEAMLET_EXECUTABLE), {});
+    QStringList arguments;
+    if (m_mode == Mode::Headless) arguments << QStringLiteral("--headless");
+    m_process.start(QStringLiteral(BEAMLET_EXECUTABLE), arguments);
     if (!m_process.waitForStarted(timeoutMs)) return false;
     return waitForOutput(QStringLiteral("Server running on"), timeoutMs);
 }
 
-bool ProgramRunner::waitForOutput(const QString& text, int timeoutMs) {
-    return QTest::qWaitFor(
-               [&] { return output().contains(text) || m_process.state() == QProcess::NotRunning; },
-               timeoutMs) &&
-           output().contains(text);
+void ProgramRunner::command(const QString& line) {
+    m_process.write(line.toUtf8() + '\n');
+}
+
+bool ProgramRunner::waitForOutput(const QString& text, int timeoutMs, qsizetype from) {
+    const auto found = [&] { return output().indexOf(text, from) >= 0; };
+    const bool settled = QTest::qWaitFor(
+        [&] { return found() || m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    return settled && found();
+}
+
+bool ProgramRunner::quit(int timeoutMs) {
+    if (m_process.state() == QProcess::NotRunning) return false;
+    command(QStringLiteral("quit"));
+    return waitForExit(timeoutMs);
 }
 
 bool ProgramRunner::terminate(int timeoutMs) {
@@ -50,6 +59,10 @@ bool ProgramRunner::terminate(int timeoutMs) {
 #else
     ::kill(pid_t(m_process.processId()), SIGTERM);
 #endif
+    return waitForExit(timeoutMs);
+}
+
+bool ProgramRunner::waitForExit(int timeoutMs) {
     if (!QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs))
         return false;
     return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;

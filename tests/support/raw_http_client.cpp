@@ -1,43 +1,64 @@
 #include "raw_http_client.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
-
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+
+#include <limits>
 
 namespace beamlet::test {
 
 namespace http = boost::beast::http;
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    QTimer tick;  // wakes the loop now and then, so that the deadline is noticed
-    tick.start(20);
-    while (!done()) {
-        if (deadline.hasExpired()) return done();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
-std::optional<QByteArray> RawResponse::header(QByteArrayView name) const {
+std::optional<QByteArray> HttpReply::header(QByteArrayView name) const {
     for (const auto& [fieldName, value] : headers) {
         if (QByteArrayView(fieldName).compare(name, Qt::CaseInsensitive) == 0) return value;
     }
     return std::nullopt;
 }
 
-RawHttpClient::RawHttpClient(quint16 port, const QHostAddress& host) {
+RawHttpClient::RawHttpClient(quint16 port, const QHostAddress& host, const QHostAddress& from) {
+    if (!from.isNull()) m_socket.bind(from, 0);
     m_socket.connectToHost(host, port);
-    m_socket.waitForConnected(5000);
+    (void)waitUntil(
+        [this] {
+            return m_socket.state() != QAbstractSocket::ConnectingState &&
+                   m_socket.state() != QAbstractSocket::HostLookupState;
+        },
+        10000);
 }
 
 void RawHttpClient::send(const QByteArray& bytes) {
     m_socket.write(bytes);
+}
+
+bool RawHttpClient::sendAll(const QByteArray& bytes, int timeoutMs) {
+    if (!isConnected()) return false;
+    m_socket.write(bytes);
+    return waitUntil([this] { return m_socket.bytesToWrite() == 0 || !isConnected(); },
+                     timeoutMs) &&
+           m_socket.bytesToWrite() == 0;
+}
+
+bool RawHttpClient::sendGenerated(qint64 total, const std::function<QByteArray(qint64)>& nextChunk,
+                                  int timeoutMs) {
+    constexpr qint64 kQueued = 1024 * 1024;
+    qint64 sent = 0;
+    const auto topUp = [&] {
+        while (sent < total && m_socket.bytesToWrite() < kQueued && isConnected()) {
+            QByteArray chunk = nextChunk(sent);
+            if (chunk.size() > total - sent) chunk.truncate(total - sent);
+            sent += m_socket.write(chunk);
+        }
+    };
+    const QMetaObject::Connection connection =
+        QObject::connect(&m_socket, &QTcpSocket::bytesWritten, &m_socket, topUp);
+    topUp();
+    const bool done =
+        waitUntil([&] { return !isConnected() || (sent == total && m_socket.bytesToWrite() == 0); },
+                  timeoutMs);
+    QObject::disconnect(connection);
+    return done && sent == total && m_socket.bytesToWrite() == 0;
 }
 
 void RawHttpClient::collect() {
@@ -48,7 +69,7 @@ struct RawHttpClient::Parser {
     http::response_parser<http::string_body> parser;
 };
 
-std::optional<RawResponse> RawHttpClient::readResponse(bool headRequest, int timeoutMs) {
+std::optional<HttpReply> RawHttpClient::readResponse(bool headRequest, int timeoutMs) {
     if (!m_parser) {
         m_parser = std::make_shared<Parser>();
         m_parser->parser.eager(true);
@@ -79,7 +100,7 @@ std::optional<RawResponse> RawHttpClient::readResponse(bool headRequest, int tim
     if (!complete()) return std::nullopt;
 
     const auto& message = parser.get();
-    RawResponse response;
+    HttpReply response;
     response.status = static_cast<int>(message.result_int());
     response.reason =
         QByteArray(message.reason().data(), static_cast<qsizetype>(message.reason().size()));
@@ -95,6 +116,15 @@ std::optional<RawResponse> RawHttpClient::readResponse(bool headRequest, int tim
     return response;
 }
 
+HttpReply RawHttpClient::waitForReply(bool headRequest, int timeoutMs) {
+    (void)waitForClosed(timeoutMs);
+    std::optional<HttpReply> reply = readResponse(headRequest, 0);
+    if (!reply) return {};
+    reply->body += m_received;
+    m_received.clear();
+    return *reply;
+}
+
 bool RawHttpClient::waitForClosed(int timeoutMs) {
     return waitUntil(
         [&] {
@@ -102,6 +132,38 @@ bool RawHttpClient::waitForClosed(int timeoutMs) {
             return m_socket.state() == QAbstractSocket::UnconnectedState;
         },
         timeoutMs);
+}
+
+QByteArray requestHead(const QByteArray& method, const QByteArray& target,
+                       const HeaderFields& headers, std::optional<qint64> contentLength) {
+    QByteArray head =
+        method + ' ' + target + " HTTP/1.1\r\nhost: 127.0.0.1\r\nconnection: close\r\n";
+    for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
+    if (contentLength) head += "content-length: " + QByteArray::number(*contentLength) + "\r\n";
+    return head + "\r\n";
+}
+
+HttpReply httpRequest(quint16 port, const QByteArray& method, const QByteArray& target,
+                      const QByteArray& body, const HeaderFields& headers,
+                      const QString& fromAddress) {
+    RawHttpClient client(port, QHostAddress(QHostAddress::LocalHost), QHostAddress(fromAddress));
+    bool framed = false;  // the caller sets its own framing, e.g. a chunked body
+    for (const auto& [name, value] : headers)
+        framed = framed || name.compare("content-length", Qt::CaseInsensitive) == 0 ||
+                 name.compare("transfer-encoding", Qt::CaseInsensitive) == 0;
+    const bool withLength = !framed && (!body.isEmpty() || method == "POST");
+    client.sendAll(requestHead(method, target, headers,
+                               withLength ? std::optional<qint64>(body.size()) : std::nullopt) +
+                   body);
+    return client.waitForReply(method == "HEAD");
+}
+
+QByteArray chunkedBody(const QList<QByteArray>& chunks) {
+    QByteArray body;
+    for (const QByteArray& chunk : chunks)
+        if (!chunk.isEmpty())
+            body += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    return body + "0\r\n\r\n";
 }
 
 }  // namespace beamlet::test

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTest>
 
 namespace beamlet::test {
 
@@ -25,4 +26,18 @@ private:
     QString m_display;
 };
 
+// Whether a suite must fail, not skip, when it cannot start Xvfb or load the X libraries:
+// BEAMLET_REQUIRE_X11=1, which scripts/test sets (scripts/setup installs both), so that a
+// broken display shows up as a failure instead of a quietly skipped suite.
+bool x11Required();
+
 }  // namespace beamlet::test
+
+// Leaves the current test for want of an X display: a skip, or a failure where X11 is required.
+// A macro, because the skip or failure has to return from the test function itself.
+#define BEAMLET_SKIP_WITHOUT_X11(reason)                               \
+    do {                                                               \
+        if (::beamlet::test::x11Required())                            \
+            QFAIL("X11 is required (BEAMLET_REQUIRE_X11=1): " reason); \
+        QSKIP(reason);                                                 \
+    } while (false)
