@@ -49,7 +49,8 @@ private:
     QTcpSocket m_socket;
 };
 
-// The request line and header fields; a content-length is added when given.
+// The request line and header fields ("host: 127.0.0.1" unless they name a host); a
+// content-length is added when given.
 QByteArray requestHead(const QByteArray& method, const QByteArray& target,
                        const HeaderFields& headers = {},
                        std::optional<qint64> contentLength = std::nullopt);

@@ -43,6 +43,10 @@ bool ProgramRunner::waitForOutput(const QString& text, int timeoutMs) {
            output().contains(text);
 }
 
+void ProgramRunner::command(const QString& line) {
+    m_process.write(line.toUtf8() + '\n');
+}
+
 bool ProgramRunner::terminate(int timeoutMs) {
     if (m_process.state() == QProcess::NotRunning) return false;
 #ifdef Q_OS_WIN

@@ -18,6 +18,8 @@ public:
     bool start(int timeoutMs = 20000);
     // Sends SIGTERM and waits; true when the program ended by itself with exit code 0.
     bool terminate(int timeoutMs = 10000);
+    // Writes one command line to its console (standard input).
+    void command(const QString& line);
 
     bool waitForOutput(const QString& text, int timeoutMs = 10000);
     QString output() const { return QString::fromUtf8(m_stdout); }
