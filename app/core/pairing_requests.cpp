@@ -21,7 +21,7 @@ PairingRequests::PairingRequests(DeviceRegistry* devices, PairingLimits limits, 
     : QAbstractListModel(parent),
       m_devices(devices),
       m_limits(limits),
-      m_clock(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now)) {
+      m_clock(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }) {
     m_lapseTimer.setSingleShot(true);
     connect(&m_lapseTimer, &QTimer::timeout, this, &PairingRequests::dropLapsed);
     if (devices) connect(devices, &DeviceRegistry::changed, this, &PairingRequests::dropListed);
