@@ -15,6 +15,9 @@ struct DeviceRecord {
 
     QVariantMap toVariantMap() const;
     QJsonObject toJson() const;
+    // Whether this record stands for `address`: its "ip" equals it, or its "ip" before the first
+    // colon does (a peer listed with its port is still known by its bare address).
+    bool isFor(const QString& address) const;
     bool operator==(const DeviceRecord&) const = default;
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/device_kind.h"
 
+#include <algorithm>
+
 namespace beamlet {
 
 QVariantList DeviceRegistry::toVariantList() const {
@@ -19,12 +21,8 @@ QStringList DeviceRegistry::addresses() const {
 }
 
 bool DeviceRegistry::isKnown(const QString& address) const {
-    for (const DeviceRecord& device : m_devices) {
-        // A record may carry "ip:port"; the bare address still identifies it.
-        if (device.ip == address || device.ip.section(QLatin1Char(':'), 0, 0) == address)
-            return true;
-    }
-    return false;
+    return std::any_of(m_devices.begin(), m_devices.end(),
+                       [&](const DeviceRecord& device) { return device.isFor(address); });
 }
 
 bool DeviceRegistry::addIfUnknown(const DeviceRecord& record) {
@@ -42,6 +40,22 @@ void DeviceRegistry::rename(int index, const QString& name) {
     m_devices[index].name = name;
     const QModelIndex changedRow = this->index(index);
     Q_EMIT dataChanged(changedRow, changedRow, {NameRole, IsPcRole});
+    Q_EMIT changed();
+}
+
+int DeviceRegistry::indexOf(const QString& address) const {
+    for (qsizetype row = 0; row < m_devices.size(); ++row)
+        if (m_devices[row].ip == address) return int(row);
+    for (qsizetype row = 0; row < m_devices.size(); ++row)
+        if (m_devices[row].isFor(address)) return int(row);
+    return -1;
+}
+
+void DeviceRegistry::removeAt(int index) {
+    if (index < 0 || index >= m_devices.size()) return;
+    beginRemoveRows({}, index, index);
+    m_devices.removeAt(index);
+    endRemoveRows();
     Q_EMIT changed();
 }
 

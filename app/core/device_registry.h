@@ -31,6 +31,11 @@ public:
     // Appends the record unless one is known for its address; returns whether it was added.
     bool addIfUnknown(const DeviceRecord& record);
     void rename(int index, const QString& name);
+    // The row of the record listed at exactly `address`, else of the first one known for it;
+    // -1 when none is.
+    Q_INVOKABLE int indexOf(const QString& address) const;
+    // Forgets one device: its remote commands and clipboard are refused from then on.
+    Q_INVOKABLE void removeAt(int index);
     void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -38,7 +43,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
-    // Any change of the list: once per added, renamed or cleared batch.
+    // Any change of the list: once per added, renamed, removed or cleared batch.
     void changed();
 
 private:

@@ -1,9 +1,9 @@
 #include "server/connect_handler.h"
 
 #include "core/device_identity.h"
-#include "core/device_registry.h"
 #include "core/local_device.h"
 #include "core/log_line.h"
+#include "core/pairing_requests.h"
 #include "server/json_text.h"
 
 #include <QJsonDocument>
@@ -41,10 +41,9 @@ QCoro::Task<http::Response> handleConnect(ConnectEndpoint endpoint, http::Reques
         if (device.ip.isEmpty() || device.ip == QLatin1String("null"))
             device.ip = request.remoteAddress;
 
-        if (!endpoint.devices || !endpoint.self) throw std::runtime_error("home screen closed");
-        // The known-device test and the append happen together inside addIfUnknown.
-        if (!device.ip.isEmpty() && endpoint.devices->addIfUnknown(device) && endpoint.paired)
-            endpoint.paired();
+        if (!endpoint.requests || !endpoint.self) throw std::runtime_error("home screen closed");
+        // The known-device test and the request happen together inside ask.
+        if (!device.ip.isEmpty()) endpoint.requests->ask(device, endpoint.paired);
 
         co_return pairingReply(endpoint.self->name());
     } catch (const std::exception& error) {

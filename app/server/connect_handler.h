@@ -8,19 +8,20 @@
 
 namespace beamlet {
 
-class DeviceRegistry;
 class LocalDevice;
+class PairingRequests;
 
 // What pairing works with. The pointers are null once the home screen closed.
 struct ConnectEndpoint {
-    QPointer<DeviceRegistry> devices;
+    QPointer<PairingRequests> requests;
     QPointer<LocalDevice> self;
-    // A device was added by pairing (the pairing dialog, if open, makes way for the list).
+    // The user allowed a pairing and its device was added (the pairing dialog, if open, makes
+    // way for the list).
     std::function<void()> paired;
 };
 
-// POST "/connect": records the sender as a connected device (once per address) and answers
-// {"name": this device's name, "os": this system's tag}.
+// POST "/connect": asks the user to let an unlisted sender join the connected devices (once per
+// address) and answers {"name": this device's name, "os": this system's tag} at once.
 QCoro::Task<http::Response> handleConnect(ConnectEndpoint endpoint, http::Request& request);
 
 }  // namespace beamlet

@@ -1,6 +1,6 @@
 #include "server/message_handler.h"
 
-#include "core/device_registry.h"
+#include "core/pairing_requests.h"
 #include "history/history_entry.h"
 #include "history/history_list.h"
 #include "server/json_text.h"
@@ -31,9 +31,8 @@ QCoro::Task<http::Response> handleMessage(MessageEndpoint endpoint, http::Reques
     if (endpoint.history)
         endpoint.history->prepend(history_entry::message(senderName, text.toString()));
 
-    if (endpoint.devices && !request.remoteAddress.isEmpty())
-        endpoint.devices->addIfUnknown(
-            {senderName, request.remoteAddress, QStringLiteral("mobile")});
+    if (endpoint.requests && !request.remoteAddress.isEmpty())
+        endpoint.requests->ask({senderName, request.remoteAddress, QStringLiteral("mobile")});
 
     co_return http::Response::text(200, QStringLiteral("Message received"));
 }

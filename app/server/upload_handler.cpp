@@ -1,7 +1,7 @@
 #include "server/upload_handler.h"
 
 #include "core/app_dir.h"
-#include "core/device_registry.h"
+#include "core/pairing_requests.h"
 #include "core/transfer_display.h"
 #include "core/uri_component.h"
 #include "history/history_entry.h"
@@ -130,9 +130,9 @@ QCoro::Task<http::Response> handleUpload(UploadEndpoint endpoint, http::Request&
             }
         }
 
-        if (endpoint.devices && !request.remoteAddress.isEmpty())
-            endpoint.devices->addIfUnknown({QStringLiteral("Connected Device"),
-                                            request.remoteAddress, QStringLiteral("mobile")});
+        if (endpoint.requests && !request.remoteAddress.isEmpty())
+            endpoint.requests->ask({QStringLiteral("Connected Device"), request.remoteAddress,
+                                    QStringLiteral("mobile")});
         if (endpoint.transfer) endpoint.transfer->end();
         co_return http::Response::text(200, QStringLiteral("File uploaded successfully"));
     } catch (const std::exception& failure) {

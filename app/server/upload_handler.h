@@ -8,9 +8,9 @@
 
 namespace beamlet {
 
-class DeviceRegistry;
 class FolderLocator;
 class HistoryList;
+class PairingRequests;
 class TransferDisplay;
 
 // What an upload works with. The pointers are null once the home screen closed.
@@ -18,14 +18,14 @@ struct UploadEndpoint {
     std::shared_ptr<FolderLocator> folders;
     QPointer<TransferDisplay> transfer;
     QPointer<HistoryList> history;
-    QPointer<DeviceRegistry> devices;
+    QPointer<PairingRequests> requests;
 };
 
 // POST "/upload": streams the body into the received-files folder under the decoded
 // "x-file-name" (sub-folders allowed), showing progress, then records it in the history and
-// registers an unlisted sender. The body goes to a hidden temporary file beside the target and
-// replaces the target only once complete, so a broken upload leaves no partial file and never
-// destroys an older file of that name.
+// asks the user to let an unlisted sender join the connected devices. The body goes to a hidden
+// temporary file beside the target and replaces the target only once complete, so a broken upload
+// leaves no partial file and never destroys an older file of that name.
 QCoro::Task<http::Response> handleUpload(UploadEndpoint endpoint, http::Request& request);
 
 }  // namespace beamlet

@@ -3,6 +3,8 @@
 #include "core/log_line.h"
 #include "remote/remote_control.h"
 
+#include <QSysInfo>
+
 #include <optional>
 
 namespace beamlet {
@@ -66,6 +68,7 @@ AppServices AppServices::system(std::shared_ptr<Notifier> notifier) {
     services.makeRemote = [](SenderFilter isKnownSender) -> std::shared_ptr<RemoteControlHooks> {
         return std::make_shared<RemoteControl>(std::move(isKnownSender));
     };
+    services.hostName = QSysInfo::machineHostName();
     services.httpPort = portFromEnvironment("BEAMLET_HTTP_PORT", 8080);
     services.udpPort = portFromEnvironment("BEAMLET_UDP_PORT", 8081);
     return services;

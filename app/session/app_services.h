@@ -30,6 +30,8 @@ struct AppServices {
     std::shared_ptr<NetworkEnvironment> network;
     // Makes the remote control of a home screen, which obeys only senders the filter accepts.
     std::function<std::shared_ptr<RemoteControlHooks>(SenderFilter)> makeRemote;
+    // This computer's host name: besides its addresses, the only name the server answers to.
+    QString hostName;
     quint16 httpPort = 8080;
     quint16 udpPort = 8081;
     bool openFirewall = true;  // tests switch the firewall command off

@@ -9,6 +9,7 @@
 #include "core/device_registry.h"
 #include "core/local_device.h"
 #include "core/log_line.h"
+#include "core/pairing_requests.h"
 #include "core/preferences.h"
 #include "core/transfer_display.h"
 #include "history/history_list.h"
@@ -44,6 +45,7 @@ HomeScreenState::HomeScreenState(AppServices services, QObject* parent)
       m_services(std::move(services)),
       m_self(new LocalDevice(defaultDeviceName(), m_services.httpPort, this)),
       m_devices(new DeviceRegistry(this)),
+      m_pairingRequests(new PairingRequests(m_devices, {}, {}, this)),
       m_history(new HistoryList(this)),
       m_transfer(new TransferDisplay(this)),
       m_clipboardMemory(new ClipboardMemory(this)) {
@@ -163,6 +165,10 @@ void HomeScreenState::renameDevice(int index, const QString& name) {
     // Not trimmed: a name of spaces is a name.
     if (name.isEmpty()) return;
     m_devices->rename(index, name);
+}
+
+void HomeScreenState::forgetDevice(int index) {
+    m_devices->removeAt(index);
 }
 
 void HomeScreenState::disconnectAll() {

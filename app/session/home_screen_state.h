@@ -17,6 +17,7 @@ class ClipboardMemory;
 class DeviceRegistry;
 class HistoryList;
 class LocalDevice;
+class PairingRequests;
 class TransferDisplay;
 
 namespace client {
@@ -41,6 +42,10 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(
         QString myDeviceName READ myDeviceName WRITE setMyDeviceName NOTIFY myDeviceNameChanged)
     Q_PROPERTY(DeviceRegistry* connectedDevices READ connectedDevices CONSTANT)
+    // Devices that asked to join the connected devices and wait for the user's Allow or Deny.
+    Q_PROPERTY(PairingRequests* pairingRequests READ pairingRequests CONSTANT)
+    // The window reads the requests through their own type, not as a plain object.
+    Q_MOC_INCLUDE("core/pairing_requests.h")
     Q_PROPERTY(HistoryList* history READ history CONSTANT)
     Q_PROPERTY(bool isTransferring READ isTransferring NOTIFY isTransferringChanged)
     Q_PROPERTY(double transferProgress READ transferProgress NOTIFY transferProgressChanged)
@@ -75,6 +80,7 @@ public:
     LocalDevice& localDevice() const { return *m_self; }
     DeviceRegistry& devices() const { return *m_devices; }
     DeviceRegistry* connectedDevices() const { return m_devices; }
+    PairingRequests* pairingRequests() const { return m_pairingRequests; }
     HistoryList* history() const { return m_history; }
     TransferDisplay& transfer() const { return *m_transfer; }
     ClipboardMemory& clipboardMemory() const { return *m_clipboardMemory; }
@@ -94,6 +100,8 @@ public:
     Q_INVOKABLE bool changeMyDeviceName(const QString& name);
     // A connected device's new name, on this device only; an empty name changes nothing.
     Q_INVOKABLE void renameDevice(int index, const QString& name);
+    // Removes one connected device; it has to ask again to come back.
+    Q_INVOKABLE void forgetDevice(int index);
     // Empties the device list at once; the peers are not told.
     Q_INVOKABLE void disconnectAll();
 
@@ -161,6 +169,7 @@ private:
     // through a QPointer sees that the screen closed.
     LocalDevice* m_self;
     DeviceRegistry* m_devices;
+    PairingRequests* m_pairingRequests;
     HistoryList* m_history;
     TransferDisplay* m_transfer;
     ClipboardMemory* m_clipboardMemory;

@@ -3,6 +3,7 @@
 #include "core/clipboard_memory.h"
 #include "core/device_registry.h"
 #include "core/local_device.h"
+#include "core/pairing_requests.h"
 #include "core/transfer_display.h"
 #include "history/history_list.h"
 #include "remote/mouse_http_handler.h"
@@ -38,15 +39,17 @@ http::Router buildRouteTable(QPointer<HomeScreenState> state) {
     const QPointer<DeviceRegistry> devices = &state->devices();
     const QPointer<HistoryList> history = state->history();
     const QPointer<LocalDevice> self = &state->localDevice();
+    // Who may join the devices is the user's choice: the endpoints ask instead of adding.
+    const QPointer<PairingRequests> requests = state->pairingRequests();
 
-    const UploadEndpoint upload{services.folders, &state->transfer(), history, devices};
+    const UploadEndpoint upload{services.folders, &state->transfer(), history, requests};
     const ClipboardEndpoint clipboard{devices, &state->clipboardMemory(), history,
                                       services.clipboard, services.notifier};
     const SharePageEndpoint sharePage{self, services.folders};
-    const MessageEndpoint message{history, devices};
-    const ConnectEndpoint connect{devices, self, [state] {
-                                      // A new device closes the pairing dialog, so the user
-                                      // sees it in the list at once.
+    const MessageEndpoint message{history, requests};
+    const ConnectEndpoint connect{requests, self, [state] {
+                                      // An allowed pairing closes the pairing dialog, so the
+                                      // user sees the new device in the list at once.
                                       if (state && state->isQrDialogOpen()) state->closeTopDialog();
                                   }};
 

@@ -4,6 +4,7 @@
 #include "core/local_device.h"
 #include "core/log_line.h"
 #include "http/http_server.h"
+#include "http/origin_guard.h"
 #include "server/firewall.h"
 #include "session/home_screen_state.h"
 #include "session/route_table.h"
@@ -38,8 +39,10 @@ QCoro::Task<> startPeerServer(QPointer<HomeScreenState> state) {
         }
 
         auto router = std::make_shared<const http::Router>(buildRouteTable(state));
-        auto server = std::make_unique<http::HttpServer>(
-            [router](http::Request& request) { return router->dispatch(request); });
+        // Every request passes the web-page checks first, whatever its route.
+        auto server = std::make_unique<http::HttpServer>(http::refuseForeignOrigins(
+            [router](http::Request& request) { return router->dispatch(request); },
+            services.hostName));
         if (!server->listen(QHostAddress(QHostAddress::AnyIPv4), services.httpPort))
             throw std::runtime_error(server->errorString().toStdString());
         const quint16 port = server->serverPort();

@@ -2,6 +2,7 @@
 
 #include "core/device_registry.h"
 #include "core/log_line.h"
+#include "core/pairing_requests.h"
 #include "core/prompts.h"
 #include "headless/stdin_lines.h"
 #include "history/history_list.h"
@@ -49,7 +50,10 @@ namespace {
 const char* const kHelp =
     "Commands:\n"
     "  connect LINK                      pair with a device (BEAMLET://ip[:port] or ip[:port])\n"
-    "  devices                           list the connected devices\n"
+    "  devices                           list the connected devices and pairing requests\n"
+    "  allow ADDRESS                     let a device that asked join the connected devices\n"
+    "  deny ADDRESS                      refuse it (it is not asked about for 10 minutes)\n"
+    "  forget ADDRESS                    remove one connected device\n"
     "  send [--to ADDRESS] PATH...       send files to every connected device, or to one\n"
     "  send-folder [--to ADDRESS] PATH   send a folder with everything below it\n"
     "  message [--to ADDRESS] TEXT       send a chat message\n"
@@ -89,6 +93,19 @@ Word firstWord(const QString& text) {
     return {word, i < text.size() ? text.mid(i + 1) : QString()};
 }
 
+// A peer's name or address as printed: the peer chose it, so it may not start lines of its own.
+QString printable(QString text) {
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return text;
+}
+
+QString describe(const DeviceRecord& device) {
+    return QStringLiteral("%1 (%2)").arg(printable(device.name), printable(device.ip));
+}
+
 // Splits "--to ADDRESS" off the front of the arguments.
 QStringList takeTargets(QStringList& arguments, const QStringList& connected) {
     if (arguments.size() >= 2 && arguments.first() == QLatin1String("--to")) {
@@ -106,6 +123,12 @@ HeadlessConsole::HeadlessConsole(HomeScreenState* state)
     state->setPrompts(m_prompts);
     m_input = new StdinLines(this);
     connect(m_input, &StdinLines::lineRead, this, &HeadlessConsole::handleLine);
+    connect(
+        state->pairingRequests(), &PairingRequests::requested, this,
+        [](const QString& name, const QString& address) {
+            logLine(QStringLiteral("Pairing request: %1 (%2) — type \"allow %2\" or \"deny %2\"")
+                        .arg(printable(name), printable(address)));
+        });
 }
 
 HeadlessConsole::~HeadlessConsole() = default;
@@ -135,6 +158,41 @@ void HeadlessConsole::handleLine(const QString& line) {
             logLine(QStringLiteral("%1. %2 (%3, %4)")
                         .arg(i + 1)
                         .arg(devices[i].name, devices[i].ip, devices[i].os));
+        for (const DeviceRecord& request : state.pairingRequests()->waiting())
+            logLine(QStringLiteral("Waiting: %1 — allow or deny").arg(describe(request)));
+    } else if (command == QLatin1String("allow") || command == QLatin1String("deny")) {
+        const QString address = rest.trimmed();
+        if (address.isEmpty()) {
+            logLine(QStringLiteral("Usage: %1 ADDRESS").arg(command));
+            return;
+        }
+        PairingRequests& requests = *state.pairingRequests();
+        const std::optional<DeviceRecord> request = requests.find(address);
+        if (!request) {
+            logLine(QStringLiteral("No pairing request from %1.").arg(address));
+            return;
+        }
+        if (command == QLatin1String("allow")) {
+            requests.allow(address);
+            logLine(QStringLiteral("Allowed: %1").arg(describe(*request)));
+        } else {
+            requests.deny(address);
+            logLine(QStringLiteral("Denied: %1").arg(describe(*request)));
+        }
+    } else if (command == QLatin1String("forget")) {
+        const QString address = rest.trimmed();
+        if (address.isEmpty()) {
+            logLine(QStringLiteral("Usage: forget ADDRESS"));
+            return;
+        }
+        const int index = state.devices().indexOf(address);
+        if (index < 0) {
+            logLine(QStringLiteral("No connected device at %1.").arg(address));
+            return;
+        }
+        const DeviceRecord device = state.devices().devices().at(index);
+        state.forgetDevice(index);
+        logLine(QStringLiteral("Forgot: %1").arg(describe(device)));
     } else if (command == QLatin1String("send")) {
         const QStringList targets = takeTargets(arguments, state.connectedAddresses());
         if (arguments.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "client/peer_http_client.h"
+#include "core/pairing_requests.h"
 #include "history/history_list.h"
 #include "support/client_fakes.h"
 #include "support/endpoint_server.h"
@@ -23,6 +24,8 @@ struct PairedPeers {
         a.state().setMyDeviceName(QStringLiteral("Desk A"));
         b.state().setMyDeviceName(QStringLiteral("Desk B"));
         QCoro::waitFor(a.state().notifyConnection(QStringLiteral("127.0.0.1:%1").arg(b.port())));
+        // B's user allows A's pairing.
+        b.state().pairingRequests()->allow(QStringLiteral("127.0.0.1:%1").arg(a.port()));
         return a.state().devices().devices().size() == 1 &&
                b.state().devices().devices().size() == 1;
     }

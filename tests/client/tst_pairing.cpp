@@ -1,5 +1,6 @@
 #include "client/peer_http_client.h"
 #include "core/device_identity.h"
+#include "core/pairing_requests.h"
 #include "support/client_fakes.h"
 #include "support/endpoint_server.h"
 #include "support/program_environment.h"
@@ -44,6 +45,9 @@ private Q_SLOTS:
 
         QCOMPARE(devicesOf(a.state()),
                  QStringList{QStringLiteral("Desk B|127.0.0.1:%1|%2").arg(b.port()).arg(osTag())});
+        // Consent step: B's user allows A, which A's own connect did not need.
+        QVERIFY(devicesOf(b.state()).isEmpty());
+        b.state().pairingRequests()->allow(QStringLiteral("127.0.0.1:%1").arg(a.port()));
         // B can reach A back: it was told the loopback address and A's port.
         QCOMPARE(devicesOf(b.state()),
                  QStringList{QStringLiteral("Desk A|127.0.0.1:%1|%2").arg(a.port()).arg(osTag())});

@@ -1,7 +1,7 @@
-// Remote control in the built program: commands from a paired device are carried out over HTTP
-// and datagrams, datagrams from anyone else are dropped. Without a display the program drives a
-// recording stand-in, which announces itself with one warning on first use: that line shows
-// whether a command reached the input side.
+// Remote control in the built program: commands from a paired device the user allowed are
+// carried out over HTTP and datagrams, datagrams from anyone else are dropped. Without a display
+// the program drives a recording stand-in, which announces itself with one warning on first use:
+// that line shows whether a command reached the input side.
 #include "support/program_runner.h"
 #include "support/raw_http_client.h"
 #include "support/x11_desk.h"
@@ -17,6 +17,15 @@ using namespace beamlet::test;
 namespace {
 
 const QString kInputUsed = QStringLiteral("Remote input is unavailable");
+
+// The user's Allow for a device that asked to pair: typed once the request is shown, and
+// confirmed before anything relies on it.
+bool allowThroughConsole(ProgramRunner& program, const QString& name, const QString& address) {
+    if (!program.waitForOutput(QStringLiteral("Pairing request: %1 (%2)").arg(name, address)))
+        return false;
+    program.command(QStringLiteral("allow ") + address);
+    return program.waitForOutput(QStringLiteral("Allowed: %1 (%2)").arg(name, address));
+}
 
 }  // namespace
 
@@ -42,10 +51,12 @@ private Q_SLOTS:
         QVERIFY(!stranger.hasPendingDatagrams());
         QVERIFY2(!program.output().contains(kInputUsed), qPrintable(program.output()));
 
-        // Pairing registers the address the request came from.
+        // Pairing registers the address the request came from, once the user allows it.
         HttpReply reply = httpRequest(program.httpPort(), "POST", "/connect",
                                       R"({"name":"Remote","os":"android"})");
         QCOMPARE(reply.status, 200);
+        QVERIFY2(allowThroughConsole(program, "Remote", "127.0.0.1"),  // consent step
+                 qPrintable(program.output()));
 
         QUdpSocket phone;
         QVERIFY(phone.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
@@ -77,6 +88,8 @@ private Q_SLOTS:
         QVERIFY2(started, qPrintable(program.output() + program.errors()));
         QCOMPARE(httpRequest(program.httpPort(), "POST", "/connect", R"({"name":"Remote"})").status,
                  200);
+        QVERIFY2(allowThroughConsole(program, "Remote", "127.0.0.1"),  // consent step
+                 qPrintable(program.output()));
 
         QUdpSocket phone;
         QVERIFY(phone.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
@@ -113,6 +126,62 @@ private Q_SLOTS:
         QCOMPARE(reply.body, QByteArray(R"({"status":"OK","text_input":true})"));
         QVERIFY2(program.terminate(), qPrintable(program.output() + program.errors()));
         QVERIFY2(!program.output().contains(kInputUsed), qPrintable(program.output()));
+    }
+
+    // A stranger that asked to pair is refused until the user allows it, then served. Its
+    // datagrams are followed by a paired phone's, which the channel handles after them: once the
+    // phone's move shows, the stranger's has been dropped.
+    void strangerServedOnceAllowed() {
+        XvfbServer server;
+        if (!server.start()) QSKIP("Xvfb is not available");
+        X11Desk desk;
+        if (!desk.open(server.display().toLocal8Bit())) QSKIP("no X11 client libraries");
+        qputenv("DISPLAY", server.display().toLocal8Bit());
+        ProgramRunner program;
+        const bool started = program.start();
+        qunsetenv("DISPLAY");
+        QVERIFY2(started, qPrintable(program.output() + program.errors()));
+        const quint16 port = program.httpPort();
+        QCOMPARE(httpRequest(port, "POST", "/connect", R"({"name":"Phone"})").status, 200);
+        QVERIFY2(allowThroughConsole(program, "Phone", "127.0.0.1"), qPrintable(program.output()));
+
+        const QString strangerAddress = QStringLiteral("127.0.0.20");
+        QCOMPARE(
+            httpRequest(port, "POST", "/connect", R"({"name":"Stranger"})", {}, strangerAddress)
+                .status,
+            200);
+        QVERIFY2(program.waitForOutput(QStringLiteral("Pairing request: Stranger (127.0.0.20)")),
+                 qPrintable(program.output()));
+
+        QUdpSocket phone, stranger;
+        QVERIFY(phone.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        QVERIFY(stranger.bind(QHostAddress(strangerAddress), 0));
+        const auto send = [&](QUdpSocket& from, const QByteArray& datagram) {
+            return from.writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost),
+                                      program.udpPort()) == datagram.size();
+        };
+        desk.movePointer(100, 100);
+        QVERIFY(send(stranger, "M,30,0"));
+        QVERIFY(send(phone, "M,0,10"));
+        QTRY_VERIFY(desk.pointer().y() > 100);
+        QCOMPARE(desk.pointer().x(), 100);
+        HttpReply reply = httpRequest(port, "POST", "/mouse", R"({"action":"move","dx":30,"dy":0})",
+                                      {}, strangerAddress);
+        QCOMPARE(reply.status, 403);
+        QCOMPARE(reply.text(), QStringLiteral("Forbidden"));
+        QCOMPARE(desk.pointer().x(), 100);
+
+        QVERIFY2(allowThroughConsole(program, "Stranger", strangerAddress),
+                 qPrintable(program.output()));
+        QVERIFY(send(stranger, "M,30,0"));
+        QTRY_VERIFY(desk.pointer().x() > 100);
+        const int x = desk.pointer().x();
+        reply = httpRequest(port, "POST", "/mouse", R"({"action":"move","dx":30,"dy":0})", {},
+                            strangerAddress);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.text(), QStringLiteral("OK"));
+        QTRY_VERIFY(desk.pointer().x() > x);
+        QVERIFY2(program.terminate(), qPrintable(program.output() + program.errors()));
     }
 };
 

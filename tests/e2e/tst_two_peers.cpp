@@ -45,6 +45,13 @@ private Q_SLOTS:
                 QStringLiteral("1. %1 (%2, %3)").arg(defaultDeviceName(), b.address(), osTag()),
                 5000, mark),
             qPrintable(a.output()));
+        // Consent step: B's user allows A, which A's own connect did not need.
+        QVERIFY2(
+            b.waitForOutput(
+                QStringLiteral("Pairing request: %1 (%2)").arg(defaultDeviceName(), a.address())),
+            qPrintable(b.output()));
+        b.command(QStringLiteral("allow ") + a.address());
+        QVERIFY2(b.waitForOutput(QStringLiteral("Allowed: ")), qPrintable(b.output()));
         b.command(QStringLiteral("devices"));
         QVERIFY2(
             b.waitForOutput(
@@ -124,7 +131,7 @@ private Q_SLOTS:
 
     // One device named by a quoted address gets the text exactly as typed after it.
     void messageToOneDeviceKeepsTheText() {
-        PeerProcess a, b;
+        ProgramRunner a(ProgramRunner::Mode::Headless), b(ProgramRunner::Mode::Headless);
         QVERIFY(a.start());
         QVERIFY(b.start());
         a.command(QStringLiteral("message --to \"%1\" hi  there ").arg(b.address()));

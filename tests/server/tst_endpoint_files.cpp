@@ -3,6 +3,7 @@
 // home.
 #include "support/endpoint_server.h"
 
+#include "core/pairing_requests.h"
 #include "history/history_entry.h"
 #include "history/history_list.h"
 
@@ -90,6 +91,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(path), body);
         QCOMPARE(allFiles(server->receivedDir()), QStringList{name});  // no temporary left
         QCOMPARE(history(), QStringList{history_entry::received(name, path)});
+        server->state().pairingRequests()->allow("127.0.0.1");  // consent step
         QCOMPARE(server->state().devices().devices(),
                  QList<DeviceRecord>({{"Connected Device", "127.0.0.1", "mobile"}}));
         QCOMPARE(transferring.count(), 2);  // on, then off

@@ -4,6 +4,7 @@
 #include "support/endpoint_server.h"
 
 #include "core/device_identity.h"
+#include "core/pairing_requests.h"
 #include "history/history_entry.h"
 #include "history/history_list.h"
 #include "remote/remote_control.h"
@@ -208,6 +209,9 @@ private Q_SLOTS:
         QCOMPARE(reply.header("content-type"), QByteArray("application/json"));
         // Exactly two members, "name" first; no address.
         QCOMPARE(reply.body, "{\"name\":\"Test Desk\",\"os\":\"" + osTag().toUtf8() + "\"}");
+        // Consent step: the record waits until the user allows it.
+        QVERIFY(server->state().devices().devices().isEmpty());
+        server->state().pairingRequests()->allow(ip);
         QCOMPARE(server->state().devices().devices(), QList<DeviceRecord>({{name, ip, os}}));
         QVERIFY(history().isEmpty());
         QVERIFY(server->fakes.notifier->shown.isEmpty());
@@ -235,7 +239,10 @@ private Q_SLOTS:
         server->state().setQrDialogOpen(true);
         QSignalSpy closeRequests(&server->state(), &HomeScreenState::closeTopDialogRequested);
 
+        PairingRequests& requests = *server->state().pairingRequests();
         QCOMPARE(server->request("POST", "/connect", {}, {}, "127.0.0.2").status, 200);
+        QCOMPARE(closeRequests.count(), 0);  // consent step: the dialog closes on Allow
+        requests.allow("127.0.0.2");
         QCOMPARE(closeRequests.count(), 1);
         // Already listed: the dialog stays.
         QCOMPARE(server->request("POST", "/connect", {}, {}, "127.0.0.2").status, 200);
@@ -243,6 +250,7 @@ private Q_SLOTS:
 
         server->state().setQrDialogOpen(false);
         QCOMPARE(server->request("POST", "/connect", {}, {}, "127.0.0.4").status, 200);
+        requests.allow("127.0.0.4");
         QCOMPARE(closeRequests.count(), 1);
         QCOMPARE(server->state().devices().devices().size(), 2);
     }
@@ -315,6 +323,7 @@ private Q_SLOTS:
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.text(), QStringLiteral("Message received"));
         QCOMPARE(history(), QStringList{entry});
+        server->state().pairingRequests()->allow("127.0.0.6");  // consent step
         QCOMPARE(server->state().devices().devices(),
                  QList<DeviceRecord>({{device, "127.0.0.6", "mobile"}}));
     }
@@ -322,11 +331,143 @@ private Q_SLOTS:
     void messagesNewestFirstAndSenderKept() {
         startServer();
         QCOMPARE(server->request("POST", "/message", R"({"text":"one","sender":"A"})").status, 200);
+        server->state().pairingRequests()->allow("127.0.0.1");  // consent step
         QCOMPARE(server->request("POST", "/message", R"({"text":"two","sender":"B"})").status, 200);
         QCOMPARE(history(), QStringList({"💬 B: two", "💬 A: one"}));
         // The second message came from a listed address: no new device, no rename.
         QCOMPARE(server->state().devices().devices(),
                  QList<DeviceRecord>({{"A", "127.0.0.1", "mobile"}}));
+    }
+
+    // --- consent and web pages -------------------------------------------------------------
+
+    // A stranger is answered byte for byte as a listed device is; only its record waits for the
+    // user's consent.
+    void repliesUnchangedByConsent_data() {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("headerName");  // empty: none
+        QTest::addColumn<QByteArray>("headerValue");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QByteArray>("contentType");  // empty: none
+        QTest::addColumn<QString>("waiting");         // the record left waiting, "name|os"
+
+        QTest::newRow("/connect") << QByteArray("/connect")
+                                  << QByteArray(R"({"name":"Pixel","os":"android"})")
+                                  << QByteArray() << QByteArray()
+                                  << "{\"name\":\"Test Desk\",\"os\":\"" + osTag().toUtf8() + "\"}"
+                                  << QByteArray("application/json") << "Pixel|android";
+        QTest::newRow("/message") << QByteArray("/message")
+                                  << QByteArray(R"({"text":"hi","sender":"Pixel"})")
+                                  << QByteArray("content-type") << QByteArray("application/json")
+                                  << QByteArray("Message received") << QByteArray()
+                                  << "Pixel|mobile";
+        QTest::newRow("/upload") << QByteArray("/upload") << QByteArray("file body")
+                                 << QByteArray("x-file-name") << QByteArray("a.txt")
+                                 << QByteArray("File uploaded successfully") << QByteArray()
+                                 << "Connected Device|mobile";
+    }
+
+    void repliesUnchangedByConsent() {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, headerName);
+        QFETCH(QByteArray, headerValue);
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, waiting);
+        startServer();
+        server->state().devices().addIfUnknown({"Listed", "127.0.0.21", "linux"});
+        HeaderFields headers;
+        if (!headerName.isEmpty()) headers.emplaceBack(headerName, headerValue);
+
+        const HttpReply stranger = server->request("POST", target, body, headers, "127.0.0.20");
+        const HttpReply listed = server->request("POST", target, body, headers, "127.0.0.21");
+        for (const HttpReply& answer : {stranger, listed}) {
+            QCOMPARE(answer.status, 200);
+            QCOMPARE(answer.body, reply);
+            QCOMPARE(answer.header("content-type"),
+                     contentType.isEmpty() ? std::nullopt : std::optional(contentType));
+        }
+        QCOMPARE(stranger.headers, listed.headers);
+
+        QCOMPARE(server->state().devices().devices(),
+                 QList<DeviceRecord>({{"Listed", "127.0.0.21", "linux"}}));
+        const QStringList parts = waiting.split('|');
+        QCOMPARE(server->state().pairingRequests()->waiting(),
+                 QList<DeviceRecord>({{parts[0], "127.0.0.20", parts[1]}}));
+    }
+
+    // What a web page could make the user's browser send is refused whatever the route; the
+    // share page's own requests and peers pass.
+    void webPagesRefused_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("host");    // "{port}" stands for the server's port
+        QTest::addColumn<QByteArray>("origin");  // empty: none
+        QTest::addColumn<int>("status");
+
+        const QByteArray own = "127.0.0.1:{port}";
+        QTest::newRow("cross-site pairing") << QByteArray("POST") << QByteArray("/connect") << own
+                                            << QByteArray("http://evil.example") << 403;
+        QTest::newRow("cross-site message") << QByteArray("POST") << QByteArray("/message") << own
+                                            << QByteArray("http://evil.example") << 403;
+        QTest::newRow("cross-site upload") << QByteArray("POST") << QByteArray("/upload") << own
+                                           << QByteArray("http://evil.example") << 403;
+        QTest::newRow("cross-site preflight") << QByteArray("OPTIONS") << QByteArray("/connect")
+                                              << own << QByteArray("http://evil.example") << 403;
+        QTest::newRow("rebound share page")
+            << QByteArray("GET") << QByteArray("/") << QByteArray("evil.example:{port}")
+            << QByteArray() << 421;
+        QTest::newRow("rebound download")
+            << QByteArray("GET") << QByteArray("/download/secret.txt")
+            << QByteArray("evil.example:{port}") << QByteArray("http://evil.example:{port}") << 421;
+        QTest::newRow("share page by this computer's name")
+            << QByteArray("GET") << QByteArray("/download/secret.txt")
+            << QByteArray("DeskBox.local:{port}") << QByteArray() << 200;
+        QTest::newRow("share page's own message")
+            << QByteArray("POST") << QByteArray("/message") << own
+            << QByteArray("http://127.0.0.1:{port}") << 200;
+        QTest::newRow("same-origin preflight stays unanswered")
+            << QByteArray("OPTIONS") << QByteArray("/connect") << own
+            << QByteArray("http://127.0.0.1:{port}") << 404;
+    }
+
+    void webPagesRefused() {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, host);
+        QFETCH(QByteArray, origin);
+        QFETCH(int, status);
+        server = std::make_unique<EndpointServer>(
+            [](TestServices& fakes) { fakes.services.hostName = QStringLiteral("deskbox"); });
+        QVERIFY(server->start());
+        QVERIFY(QDir().mkpath(server->receivedDir()));
+        QFile secret(server->receivedDir() + QStringLiteral("/secret.txt"));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("secret");
+        secret.close();
+
+        const QByteArray port = QByteArray::number(server->port());
+        HeaderFields headers{{"host", host.replace("{port}", port)}};
+        if (!origin.isEmpty()) headers.emplaceBack("origin", origin.replace("{port}", port));
+        QByteArray body;
+        if (target == "/upload") {
+            body = "x";
+            headers.emplaceBack("x-file-name", "dropped.txt");
+        } else if (method == "POST") {
+            body = R"({"text":"hi","sender":"Page"})";
+        }
+        const HttpReply reply = server->request(method, target, body, headers, "127.0.0.20");
+
+        QCOMPARE(reply.status, status);
+        if (status == 403) QCOMPARE(reply.text(), QStringLiteral("Forbidden"));
+        if (status == 403 || status == 421) {
+            QVERIFY(!reply.body.contains("secret"));
+            QVERIFY(history().isEmpty());
+            QCOMPARE(server->state().pairingRequests()->count(), 0);
+            QVERIFY(!QFile::exists(server->receivedDir() + QStringLiteral("/dropped.txt")));
+        }
     }
 
     // --- clipboard ------------------------------------------------------------------------

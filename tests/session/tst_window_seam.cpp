@@ -1,7 +1,11 @@
 // The window's side of notifications and prompts: what a floating bar and the dialogs bind to,
 // and how a waiting operation resumes when the dialog closes.
+#include "core/device_registry.h"
+#include "core/pairing_requests.h"
+#include "session/home_screen_state.h"
 #include "session/notification_feed.h"
 #include "session/prompt_broker.h"
+#include "support/fake_services.h"
 
 #include <QCoro/QCoroTask>
 #include <QSignalSpy>
@@ -103,6 +107,28 @@ private Q_SLOTS:
 
         broker.reset();  // the window went away with the dialog open
         QCOMPARE(QCoro::waitFor(address), std::nullopt);
+    }
+
+    // The consent dialog binds to the waiting requests and answers through the invokables.
+    void pairingRequestsAnsweredByTheWindow() {
+        HomeScreenState state(test::makeTestServices().services);
+        auto* requests = state.property("pairingRequests").value<PairingRequests*>();
+        QVERIFY(requests);
+        QSignalSpy requested(requests, &PairingRequests::requested);
+        requests->ask(
+            {QStringLiteral("Pixel"), QStringLiteral("10.0.0.5"), QStringLiteral("android")});
+        requests->ask(
+            {QStringLiteral("Tab"), QStringLiteral("10.0.0.6"), QStringLiteral("mobile")});
+        QCOMPARE(requested.count(), 2);
+        QCOMPARE(requests->property("count").toInt(), 2);
+
+        QVERIFY(QMetaObject::invokeMethod(requests, "deny", Q_ARG(QString, "10.0.0.6")));
+        QVERIFY(QMetaObject::invokeMethod(requests, "allow", Q_ARG(QString, "10.0.0.5")));
+        QCOMPARE(requests->property("count").toInt(), 0);
+        QCOMPARE(state.connectedAddresses(), QStringList{QStringLiteral("10.0.0.5")});
+
+        QVERIFY(QMetaObject::invokeMethod(&state, "forgetDevice", Q_ARG(int, 0)));
+        QVERIFY(state.connectedAddresses().isEmpty());
     }
 };
 

@@ -4,6 +4,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
+#include <algorithm>
 #include <limits>
 
 namespace beamlet::test {
@@ -136,8 +137,13 @@ bool RawHttpClient::waitForClosed(int timeoutMs) {
 
 QByteArray requestHead(const QByteArray& method, const QByteArray& target,
                        const HeaderFields& headers, std::optional<qint64> contentLength) {
-    QByteArray head =
-        method + ' ' + target + " HTTP/1.1\r\nhost: 127.0.0.1\r\nconnection: close\r\n";
+    QByteArray head = method + ' ' + target + " HTTP/1.1\r\n";
+    // "host: 127.0.0.1" unless the caller names its own.
+    const bool ownHost = std::any_of(headers.begin(), headers.end(), [](const auto& field) {
+        return field.first.compare("host", Qt::CaseInsensitive) == 0;
+    });
+    if (!ownHost) head += "host: 127.0.0.1\r\n";
+    head += "connection: close\r\n";
     for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
     if (contentLength) head += "content-length: " + QByteArray::number(*contentLength) + "\r\n";
     return head + "\r\n";

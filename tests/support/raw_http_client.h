@@ -71,7 +71,8 @@ private:
     std::shared_ptr<Parser> m_parser;  // the answer being read, when one has begun
 };
 
-// The request line and header fields; a content-length is added when given.
+// The request line and header fields ("host: 127.0.0.1" unless they name a host); a
+// content-length is added when given.
 QByteArray requestHead(const QByteArray& method, const QByteArray& target,
                        const HeaderFields& headers = {},
                        std::optional<qint64> contentLength = std::nullopt);
