@@ -69,6 +69,8 @@ constexpr RECT kTargetArea{100, 100, 500, 400};
 // Relative moves stay at 5 px or less: Wine doubles larger ones (legacy pointer acceleration).
 TEST_CASE(pointerGoesWhereSentAndMovesRelatively) {
     using Point = std::vector<std::int32_t>;
+    wintest::TestWindow under(L"BeamletPointerTarget", kTargetArea);
+    REQUIRE(wintest::movePointer({150, 150}));
     CHECK(backend().setCursorPos(300, 200));
     CHECK_EQ(pointerSettledAt(300, 200), (Point{300, 200}));
     backend().mouseEvent(mouseflag::Move, 5, 0);

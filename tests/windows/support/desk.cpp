@@ -127,10 +127,12 @@ POINT middleOf(HWND window) {
 }
 
 bool movePointer(POINT at) {
-    SetCursorPos(at.x, at.y);
+    // Sent again until it arrives: a desktop still starting up may drop the first.
     return pumpUntil([&] {
         POINT now{};
-        return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
+        if (GetCursorPos(&now) && now.x == at.x && now.y == at.y) return true;
+        SetCursorPos(at.x, at.y);
+        return false;
     });
 }
 

@@ -48,7 +48,8 @@ private:
 
 // The screen point at the middle of a window.
 POINT middleOf(HWND window);
-// The pointer to `at`, pumped until the system reports it there.
+// The pointer to `at`, pumped until the system reports it there (a fixture's move, not the
+// backend's).
 bool movePointer(POINT at);
 // The shape the pointer shows now, null when hidden.
 HCURSOR pointerShape();
