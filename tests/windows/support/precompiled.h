@@ -2,7 +2,9 @@
 // scripts/test-windows precompiles this file and puts it ahead of every file it compiles (so it
 // has no include guard).
 
+// Before windows.h, which would bring in the older winsock.h.
 #include <winsock2.h>
+
 #include <windows.h>
 
 #include <objbase.h>
