@@ -1,10 +1,11 @@
 #include "quit_signals.h"
 
-#include "console_quit_win.h"
-
 #include <QMetaObject>
 
 #include <memory>
+
+// After Qt's headers: it brings in windows.h, whose min and max macros they must not meet.
+#include "console_quit_win.h"
 
 namespace beamlet {
 

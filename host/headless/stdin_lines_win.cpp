@@ -1,12 +1,13 @@
 #include "headless/stdin_lines.h"
 
-#include "headless/stdin_reader_win.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
 #include <thread>
+
+// After Qt's headers: it brings in windows.h, whose min and max macros they must not meet.
+#include "headless/stdin_reader_win.h"
 
 namespace beamlet {
 
