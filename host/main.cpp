@@ -7,6 +7,7 @@
 #include "headless/headless_console.h"
 #include "headless/headless_notifier.h"
 #include "headless/terminal_qr.h"
+#include "headless/utf8_console.h"
 #include "native/com_apartment.h"
 #include "native/text_input_export.h"
 #include "quit_signals.h"
@@ -80,6 +81,8 @@ private:
 int main(int argc, char** argv) {
     // Line by line even into a pipe: whoever watches the output sees each line as it happens.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The console shows the UTF-8 this program writes and hands it UTF-8 typed text.
+    const Utf8Console utf8Console;
 
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

@@ -2,36 +2,29 @@
 
 #include <QMetaObject>
 
-#include <atomic>
+#include <memory>
 
-#include <windows.h>
+// After Qt's headers: it brings in windows.h, whose min and max macros they must not meet.
+#include "console_quit_win.h"
 
 namespace beamlet {
 
 namespace {
 
-std::atomic<QuitSignals*> g_instance{nullptr};
-
-// Runs on a thread the system creates; the queued call hands the request to the event loop.
-BOOL WINAPI onConsoleEvent(DWORD type) {
-    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
-    if (QuitSignals* target = g_instance.load()) {
-        QMetaObject::invokeMethod(target, &QuitSignals::quitRequested, Qt::QueuedConnection);
-        return TRUE;
-    }
-    return FALSE;
-}
+std::unique_ptr<ConsoleQuit> g_consoleQuit;
 
 }  // namespace
 
+// The request is queued to the event loop. The object lives until the program has shut down,
+// so its end tells a waiting close handler that the process may go.
 QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
-    g_instance = this;
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    g_consoleQuit = std::make_unique<ConsoleQuit>([this] {
+        QMetaObject::invokeMethod(this, &QuitSignals::quitRequested, Qt::QueuedConnection);
+    });
 }
 
 QuitSignals::~QuitSignals() {
-    SetConsoleCtrlHandler(onConsoleEvent, FALSE);
-    g_instance = nullptr;
+    g_consoleQuit.reset();
 }
 
 }  // namespace beamlet

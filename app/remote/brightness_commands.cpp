@@ -1,5 +1,9 @@
 #include "remote/brightness_commands.h"
 
+#ifdef Q_OS_WIN
+#include "core/system_folder_win.h"
+#endif
+
 namespace beamlet {
 
 namespace {
@@ -26,11 +30,12 @@ QString shellSet(int level) {
 
 }  // namespace
 
-BrightnessCommands powershellBrightnessCommands() {
+BrightnessCommands powershellBrightnessCommands(const QString& systemFolder) {
     const QStringList base{QStringLiteral("-NoProfile"), QStringLiteral("-WindowStyle"),
                            QStringLiteral("Hidden"), QStringLiteral("-Command")};
     BrightnessCommands c;
-    c.program = QStringLiteral("powershell");
+    if (!systemFolder.isEmpty())
+        c.program = systemFolder + QStringLiteral("\\WindowsPowerShell\\v1.0\\powershell.exe");
     c.queryArguments =
         base + QStringList{QStringLiteral("(Get-CimInstance -Namespace root/WMI -ClassName "
                                           "WmiMonitorBrightness).CurrentBrightness")};
@@ -57,7 +62,7 @@ BrightnessCommands shellBrightnessCommands() {
 
 BrightnessCommands platformBrightnessCommands() {
 #ifdef Q_OS_WIN
-    return powershellBrightnessCommands();
+    return powershellBrightnessCommands(QString::fromStdWString(systemFolder()));
 #else
     return shellBrightnessCommands();
 #endif

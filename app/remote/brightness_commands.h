@@ -10,7 +10,7 @@ namespace beamlet {
 // command as a one-shot process when no worker is there. The level is always an integer 0..100
 // by the time it reaches a command, so only digits come from the remote.
 struct BrightnessCommands {
-    QString program;  // resolved through the search path
+    QString program;
     QStringList queryArguments;
     QStringList workerArguments;
     QStringList oneShotArguments;  // followed by the set command as the last argument
@@ -21,8 +21,10 @@ struct BrightnessCommands {
     }
 };
 
-// Windows: PowerShell and WMI.
-BrightnessCommands powershellBrightnessCommands();
+// Windows: PowerShell and WMI. PowerShell is started by its full path in the given system folder
+// (a bare name would be looked for in the program's own and the current folder first); none
+// without a folder.
+BrightnessCommands powershellBrightnessCommands(const QString& systemFolder);
 // Linux: the POSIX shell driving brightnessctl (backlight), else xrandr (gamma of every output).
 BrightnessCommands shellBrightnessCommands();
 // The one for the platform the program runs on.

@@ -1,4 +1,5 @@
 // Plain Win32 on purpose: this file is also compiled by a cross compiler without Qt.
+#include "core/system_folder_win.h"
 #include "server/firewall_arguments.h"
 
 #include <windows.h>
@@ -10,12 +11,12 @@ namespace beamlet {
 namespace {
 
 // One argument quoted the way CommandLineToArgvW splits it back.
-std::wstring quoteArgument(const std::string& argument) {
-    std::wstring wide(argument.begin(), argument.end());  // the arguments are ASCII
-    if (!wide.empty() && wide.find_first_of(L" \t\"") == std::wstring::npos) return wide;
+std::wstring quoteArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
+        return argument;
     std::wstring quoted = L"\"";
     size_t backslashes = 0;
-    for (const wchar_t c : wide) {
+    for (const wchar_t c : argument) {
         if (c == L'\\') {
             ++backslashes;
             continue;
@@ -29,21 +30,27 @@ std::wstring quoteArgument(const std::string& argument) {
     return quoted;
 }
 
+std::wstring widen(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
 }  // namespace
 
 // Declared in firewall.h as (quint16, quint16); quint16 is unsigned short.
 void openFirewallPorts(unsigned short httpPort, unsigned short udpPort) {
-    std::string program = kFirewallProgram;
-    std::wstring commandLine(program.begin(), program.end());
+    const std::wstring folder = systemFolder();
+    if (folder.empty()) return;
+    const std::wstring program = folder + L'\\' + widen(kFirewallProgram) + L".exe";
+    std::wstring commandLine = quoteArgument(program);
     for (const std::string& argument : firewallArgumentList(httpPort, udpPort))
-        commandLine += L' ' + quoteArgument(argument);
+        commandLine += L' ' + quoteArgument(widen(argument));  // the arguments are ASCII
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     // Not waited for: the rule is best effort and needs rights the user may not have.
-    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                       nullptr, nullptr, &startup, &process)) {
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }

@@ -101,9 +101,13 @@ private Q_SLOTS:
     void cleanup() { m_mc.reset(); }
 
     void commandLines() {
-        const BrightnessCommands ps = powershellBrightnessCommands();
+        const BrightnessCommands ps =
+            powershellBrightnessCommands(QStringLiteral(R"(C:\Windows\system32)"));
         const QStringList base{"-NoProfile", "-WindowStyle", "Hidden", "-Command"};
-        QCOMPARE(ps.program, QStringLiteral("powershell"));
+        // By its full path: a powershell.exe in the program's or the current folder must not run.
+        QCOMPARE(ps.program,
+                 QStringLiteral(R"(C:\Windows\system32\WindowsPowerShell\v1.0\powershell.exe)"));
+        QCOMPARE(powershellBrightnessCommands(QString()).program, QString());
         QCOMPARE(ps.queryArguments,
                  base + QStringList{"(Get-CimInstance -Namespace root/WMI -ClassName "
                                     "WmiMonitorBrightness).CurrentBrightness"});
