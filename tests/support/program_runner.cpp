@@ -31,7 +31,7 @@ bool ProgramRunner::start(int timeoutMs) {
     m_process.setProcessEnvironment(
         sandboxedProgramEnvironment(m_home.path(), m_httpPort, m_udpPort));
     m_process.setWorkingDirectory(m_home.path());
-    m_process.start(QStringLiteral(BEAMLET_EXECUTABLE), {});
+    m_process.start(QStringLiteral(BEAMLET_EXECUTABLE), {QStringLiteral("--headless")});
     if (!m_process.waitForStarted(timeoutMs)) return false;
     return waitForOutput(QStringLiteral("Server running on"), timeoutMs);
 }

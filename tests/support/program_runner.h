@@ -6,9 +6,9 @@
 
 namespace beamlet::test {
 
-// Runs the built program as a user would, sandboxed: HOME and the XDG folders in a temporary
-// folder, free ports for HTTP and datagrams, and the route probe aimed at a closed loopback
-// port so that nothing leaves this machine.
+// Runs the built program headless as a user would, sandboxed: HOME and the XDG folders in a
+// temporary folder, free ports for HTTP and datagrams, and the route probe aimed at a closed
+// loopback port so that nothing leaves this machine.
 class ProgramRunner {
 public:
     ProgramRunner();
