@@ -1,5 +1,7 @@
 #include "history/history_list.h"
 
+#include "history/parsed_history_item.h"
+
 namespace beamlet {
 
 void HistoryList::assign(const QStringList& entries) {
@@ -14,6 +16,14 @@ void HistoryList::prepend(const QString& entry) {
     next.append(entry);
     next.append(m_entries);
     assign(next);
+}
+
+QStringList HistoryList::displayTexts() const {
+    QStringList texts;
+    texts.reserve(m_entries.size());
+    for (const QString& entry : m_entries)
+        texts.append(ParsedHistoryItem::fromRaw(entry, {}).displayText);
+    return texts;
 }
 
 bool HistoryList::prependIfAbsent(const QString& entry) {

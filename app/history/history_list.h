@@ -10,10 +10,13 @@ namespace beamlet {
 class HistoryList : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList entries READ entries WRITE assign NOTIFY changed)
+    // Each entry's text as a list shows it: the name or message, without marker or path.
+    Q_PROPERTY(QStringList displayTexts READ displayTexts NOTIFY changed)
 public:
     using QObject::QObject;
 
     QStringList entries() const { return m_entries; }
+    QStringList displayTexts() const;
     void assign(const QStringList& entries);
     // Assigns a new list holding `entry` first, then every previous entry.
     void prepend(const QString& entry);

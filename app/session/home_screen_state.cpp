@@ -1,6 +1,7 @@
 #include "session/home_screen_state.h"
 
 #include "client/clipboard_watch.h"
+#include "client/connection_link.h"
 #include "client/messaging.h"
 #include "client/pairing.h"
 #include "client/transfer.h"
@@ -10,6 +11,7 @@
 #include "core/local_device.h"
 #include "core/log_line.h"
 #include "core/pairing_requests.h"
+#include "core/percent_text.h"
 #include "core/preferences.h"
 #include "core/transfer_display.h"
 #include "history/history_list.h"
@@ -61,6 +63,8 @@ HomeScreenState::HomeScreenState(AppServices services, QObject* parent)
 
     connect(m_self, &LocalDevice::localIpChanged, this, &HomeScreenState::localIpChanged);
     connect(m_self, &LocalDevice::portChanged, this, &HomeScreenState::portChanged);
+    connect(m_self, &LocalDevice::localIpChanged, this, &HomeScreenState::addressChanged);
+    connect(m_self, &LocalDevice::portChanged, this, &HomeScreenState::addressChanged);
     connect(m_self, &LocalDevice::nameChanged, this, &HomeScreenState::myDeviceNameChanged);
     connect(m_devices, &DeviceRegistry::changed, this, &HomeScreenState::connectedDevicesChanged);
     connect(m_transfer, &TransferDisplay::isTransferringChanged, this,
@@ -183,6 +187,25 @@ double HomeScreenState::transferProgress() const {
     return m_transfer->progress();
 }
 
+QString HomeScreenState::transferPercent() const {
+    return percentText(m_transfer->progress());
+}
+
+QString HomeScreenState::connectionLink() const {
+    const QString ip = localIp();
+    return ip.isEmpty() ? QString() : beamlet::connectionLink(ip, port());
+}
+
+QString HomeScreenState::browserAddress() const {
+    const QString endpoint = hostAndPort();
+    return endpoint.isEmpty() ? QString() : QStringLiteral("http://") + endpoint;
+}
+
+QString HomeScreenState::hostAndPort() const {
+    const QString ip = localIp();
+    return ip.isEmpty() ? QString() : ip + QLatin1Char(':') + QString::number(port());
+}
+
 void HomeScreenState::setQrDialogOpen(bool open) {
     if (m_isQrDialogOpen == open) return;
     m_isQrDialogOpen = open;
@@ -207,6 +230,58 @@ std::optional<QString> HomeScreenState::lastClipboardText() const {
 
 const QStringList& HomeScreenState::recentClipboards() const {
     return m_clipboardMemory->recent();
+}
+
+QCoro::Task<> HomeScreenState::prepareQrDialog() {
+    const QPointer<HomeScreenState> self(this);
+    setQrDialogOpen(true);
+    co_await refreshLocalIp();
+    if (!self) co_return;
+    Q_EMIT qrDialogRequested();
+}
+
+void HomeScreenState::openQrDialog() {
+    startDetached(prepareQrDialog());
+}
+
+QCoro::Task<> HomeScreenState::prepareWebShareDialog() {
+    const QPointer<HomeScreenState> self(this);
+    // Looked for only when none is known: a known address is shown as it is.
+    if (localIp().isEmpty()) co_await refreshLocalIp();
+    if (!self) co_return;
+    if (localIp().isEmpty()) {
+        Notification waiting;
+        waiting.text = QStringLiteral("Waiting for network connection...");
+        if (m_services.notifier) m_services.notifier->show(waiting);
+        co_return;
+    }
+    Q_EMIT webShareDialogRequested(browserAddress());
+}
+
+void HomeScreenState::openWebShareDialog() {
+    startDetached(prepareWebShareDialog());
+}
+
+QCoro::Task<> HomeScreenState::copyBrowserAddress(const QString& address) {
+    const QPointer<HomeScreenState> self(this);
+    // Held here: the clipboard outlives this state should the screen close meanwhile.
+    const std::shared_ptr<Clipboard> clipboard = m_services.clipboard;
+    const std::shared_ptr<Notifier> notifier = m_services.notifier;
+    if (!clipboard) co_return;
+    try {
+        co_await clipboard->writeText(address);
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Cannot copy the URL: ") + QString::fromUtf8(error.what()));
+        co_return;
+    }
+    if (!self || !notifier) co_return;
+    Notification copied;
+    copied.text = QStringLiteral("URL copied to clipboard!");
+    notifier->show(copied);
+}
+
+void HomeScreenState::startCopyBrowserAddress(const QString& address) {
+    startDetached(copyBrowserAddress(address));
 }
 
 client::PairingContext HomeScreenState::pairingContext() {

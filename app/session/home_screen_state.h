@@ -57,6 +57,15 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(bool isBroadcastingClipboard READ isBroadcastingClipboard NOTIFY
                    isBroadcastingClipboardChanged)
     Q_PROPERTY(bool serverRunning READ serverRunning NOTIFY serverChanged)
+    // What the window shows of this device's address; each is empty while no address is known.
+    // The pairing link of the QR codes: ":{port}" only when the port is not 8080.
+    Q_PROPERTY(QString connectionLink READ connectionLink NOTIFY addressChanged)
+    // Where a browser opens the share page: "http://{localIp}:{port}".
+    Q_PROPERTY(QString browserAddress READ browserAddress NOTIFY addressChanged)
+    // "{localIp}:{port}".
+    Q_PROPERTY(QString hostAndPort READ hostAndPort NOTIFY addressChanged)
+    // The transfer card's percentage, one decimal: "12.3%".
+    Q_PROPERTY(QString transferPercent READ transferPercent NOTIFY transferProgressChanged)
 
 public:
     explicit HomeScreenState(AppServices services, QObject* parent = nullptr);
@@ -107,11 +116,29 @@ public:
 
     bool isTransferring() const;
     double transferProgress() const;
+    QString transferPercent() const;
+
+    QString connectionLink() const;
+    QString browserAddress() const;
+    QString hostAndPort() const;
 
     bool isQrDialogOpen() const { return m_isQrDialogOpen; }
     void setQrDialogOpen(bool open);
     // Asks the window to close the dialog on top (the pairing QR dialog).
     void closeTopDialog() { Q_EMIT closeTopDialogRequested(); }
+
+    // The pairing QR dialog: marked open at once, then a newer local address is looked for, and
+    // the window is asked to show it (qrDialogRequested) unless the screen closed meanwhile. The
+    // window marks it closed again.
+    QCoro::Task<> prepareQrDialog();
+    Q_INVOKABLE void openQrDialog();
+    // The web share dialog (webShareDialogRequested with the browser address). Without any
+    // local address, even after looking again, a notification says so instead.
+    QCoro::Task<> prepareWebShareDialog();
+    Q_INVOKABLE void openWebShareDialog();
+    // Puts the address the web share dialog shows on the clipboard and says so.
+    QCoro::Task<> copyBrowserAddress(const QString& address);
+    Q_INVOKABLE void startCopyBrowserAddress(const QString& address);
 
     bool autoSyncClipboard() const;
     // The user's switch: turning sync on looks at the clipboard at once.
@@ -157,7 +184,10 @@ Q_SIGNALS:
     void autoSyncClipboardChanged();
     void isBroadcastingClipboardChanged();
     void serverChanged();
+    void addressChanged();
     void closeTopDialogRequested();
+    void qrDialogRequested();
+    void webShareDialogRequested(const QString& address);
 
 private:
     client::PairingContext pairingContext();

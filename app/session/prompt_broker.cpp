@@ -93,7 +93,14 @@ void PromptBroker::answerFolder(const QUrl& folder) {
 }
 
 void PromptBroker::answerText(const QString& text) {
-    if (m_pending == Kind::Message || m_pending == Kind::ConnectionText) finish(text);
+    if (m_pending == Kind::Message) finish(text);
+}
+
+bool PromptBroker::answerConnectionText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (m_pending != Kind::ConnectionText || trimmed.isEmpty()) return false;
+    finish(trimmed);
+    return true;
 }
 
 void PromptBroker::cancel() {

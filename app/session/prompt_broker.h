@@ -28,10 +28,14 @@ public:
 
     Kind pending() const { return m_pending; }
 
-    // Answers from the dialogs: local files as URLs (what file dialogs give), texts as typed.
+    // Answers from the dialogs: local files as URLs (what file dialogs give), a message exactly
+    // as typed.
     Q_INVOKABLE void answerFiles(const QList<QUrl>& files);
     Q_INVOKABLE void answerFolder(const QUrl& folder);
     Q_INVOKABLE void answerText(const QString& text);
+    // The connect-by-address screen's answer: trimmed, and never blank. Returns whether the
+    // screen closes with it; a blank text keeps the screen open and the question pending.
+    Q_INVOKABLE bool answerConnectionText(const QString& text);
     Q_INVOKABLE void cancel();
 
 Q_SIGNALS:

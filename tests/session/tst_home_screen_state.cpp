@@ -289,6 +289,115 @@ private Q_SLOTS:
         QCOMPARE(state.devices().count(), 0);
         QCOMPARE(changed.count(), 1);
     }
+
+    // What the window shows of the address and the transfer, worked out here rather than in QML.
+    void shownAddresses_data() {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("browser");
+        QTest::addColumn<QString>("endpoint");
+
+        QTest::newRow("no address") << "" << 8080 << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("usual port") << "192.168.1.20" << 8080 << "BEAMLET://192.168.1.20"
+                                    << "http://192.168.1.20:8080"
+                                    << "192.168.1.20:8080";
+        // A moved port must still pair, so the link names it.
+        QTest::newRow("moved port") << "10.0.0.5" << 9090 << "BEAMLET://10.0.0.5:9090"
+                                    << "http://10.0.0.5:9090"
+                                    << "10.0.0.5:9090";
+    }
+
+    void shownAddresses() {
+        QFETCH(QString, ip);
+        QFETCH(int, port);
+        HomeScreenState state(test::makeTestServices().services);
+        state.localDevice().setPort(port);
+        QSignalSpy changed(&state, &HomeScreenState::addressChanged);
+        state.localDevice().setLocalIp(ip);
+        QFETCH(QString, link);
+        QFETCH(QString, browser);
+        QFETCH(QString, endpoint);
+        QCOMPARE(state.property("connectionLink").toString(), link);
+        QCOMPARE(state.property("browserAddress").toString(), browser);
+        QCOMPARE(state.property("hostAndPort").toString(), endpoint);
+        QCOMPARE(changed.isEmpty(), ip.isEmpty());
+    }
+
+    void transferPercent_data() {
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("start") << 0.0 << "0.0%";
+        QTest::newRow("rounds down") << 0.12345 << "12.3%";
+        QTest::newRow("rounds up") << 0.12355 << "12.4%";
+        QTest::newRow("half") << 0.5 << "50.0%";
+        QTest::newRow("nearly done") << 0.99996 << "100.0%";
+        QTest::newRow("done") << 1.0 << "100.0%";
+    }
+
+    void transferPercent() {
+        QFETCH(double, progress);
+        QFETCH(QString, shown);
+        HomeScreenState state(test::makeTestServices().services);
+        QSignalSpy changed(&state, &HomeScreenState::transferProgressChanged);
+        state.transfer().begin();
+        state.transfer().setProgress(progress);
+        QCOMPARE(state.property("transferPercent").toString(), shown);
+        QCOMPARE(changed.count(), progress == 0.0 ? 0 : 1);
+    }
+
+    void qrDialogLooksForANewerAddressFirst() {
+        test::TestServices fakes = test::makeTestServices();
+        HomeScreenState state(fakes.services);
+        state.localDevice().setPort(8080);
+        state.localDevice().setLocalIp(QStringLiteral("192.168.1.20"));
+        fakes.network->interfaces = {wifi({QStringLiteral("192.168.1.33")})};
+        fakes.network->listingDelay = 20ms;
+        QSignalSpy requested(&state, &HomeScreenState::qrDialogRequested);
+        QString linkWhenShown;
+        connect(&state, &HomeScreenState::qrDialogRequested, this,
+                [&] { linkWhenShown = state.connectionLink(); });
+
+        QMetaObject::invokeMethod(&state, "openQrDialog");
+        QVERIFY(state.isQrDialogOpen());  // at once: a pairing meanwhile must close it
+        QVERIFY(requested.isEmpty());
+        QTRY_COMPARE(requested.count(), 1);
+        QCOMPARE(linkWhenShown, QStringLiteral("BEAMLET://192.168.1.33"));
+
+        // No address to be found: the dialog still opens, with the spinner.
+        HomeScreenState offline(test::makeTestServices().services);
+        QSignalSpy offlineRequested(&offline, &HomeScreenState::qrDialogRequested);
+        offline.openQrDialog();
+        QTRY_COMPARE(offlineRequested.count(), 1);
+        QVERIFY(offline.connectionLink().isEmpty());
+    }
+
+    void webShareNeedsAnAddress() {
+        test::TestServices fakes = test::makeTestServices();
+        HomeScreenState state(fakes.services);
+        QSignalSpy requested(&state, &HomeScreenState::webShareDialogRequested);
+        QCoro::waitFor(state.prepareWebShareDialog());
+        QVERIFY(requested.isEmpty());
+        QCOMPARE(fakes.notifier->texts(), QStringList{"Waiting for network connection..."});
+
+        // Looked for again when it is needed.
+        fakes.network->interfaces = {wifi({QStringLiteral("192.168.1.20")})};
+        QCoro::waitFor(state.prepareWebShareDialog());
+        QCOMPARE(requested.count(), 1);
+        QCOMPARE(requested.first().first().toString(), QStringLiteral("http://192.168.1.20:0"));
+
+        QCoro::waitFor(state.copyBrowserAddress(QStringLiteral("http://192.168.1.20:8080")));
+        QCOMPARE(fakes.clipboard->written, QStringList{"http://192.168.1.20:8080"});
+        QCOMPARE(fakes.notifier->lastText(), QStringLiteral("URL copied to clipboard!"));
+
+        // A clipboard that refuses: nothing claims it was copied.
+        fakes.clipboard->failWrites = true;
+        QCoro::waitFor(state.copyBrowserAddress(QStringLiteral("http://192.168.1.20:8080")));
+        QCOMPARE(fakes.notifier->shown.size(), 2);
+    }
 };
 
 QTEST_MAIN(HomeScreenStateTest)

@@ -98,6 +98,42 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(message), std::optional<QString>(QString()));
     }
 
+    // The connect-by-address screen closes only with something to connect to.
+    void connectionTextIsTrimmedAndNeverBlank_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("answer");  // empty: the screen stays
+
+        QTest::newRow("spaces around") << "  192.168.1.5 "
+                                       << "192.168.1.5";
+        QTest::newRow("link") << "BEAMLET://192.168.1.5"
+                              << "BEAMLET://192.168.1.5";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("only white space") << " \t "
+                                          << "";
+    }
+
+    void connectionTextIsTrimmedAndNeverBlank() {
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        PromptBroker broker;
+        QCoro::Task<std::optional<QString>> asked = broker.askConnectionText();
+        broker.answerText(typed);  // the message dialog's answer is not this screen's
+        QCOMPARE(broker.pending(), PromptBroker::Kind::ConnectionText);
+
+        bool closes = false;
+        QVERIFY(QMetaObject::invokeMethod(&broker, "answerConnectionText",
+                                          Q_RETURN_ARG(bool, closes), Q_ARG(QString, typed)));
+        QCOMPARE(closes, !answer.isEmpty());
+        if (answer.isEmpty()) {
+            QCOMPARE(broker.pending(), PromptBroker::Kind::ConnectionText);
+            broker.cancel();  // the back arrow
+            QCOMPARE(QCoro::waitFor(asked), std::nullopt);
+        } else {
+            QCOMPARE(QCoro::waitFor(asked), std::optional<QString>(answer));
+        }
+    }
+
     void newQuestionOrClosingCancelsTheOpenOne() {
         auto broker = std::make_unique<PromptBroker>();
         QCoro::Task<std::optional<QString>> folder = broker->pickFolder();

@@ -28,9 +28,7 @@ bool ProgramRunner::start(int timeoutMs) {
     m_process.setProcessEnvironment(
         sandboxedProgramEnvironment(m_home.path(), m_httpPort, m_udpPort));
     m_process.setWorkingDirectory(m_home.path());
-    QStringList arguments;
-    if (m_mode == Mode::Headless) arguments << QStringLiteral("--headless");
-    m_process.start(QStringLiteral(BEAMLET_EXECUTABLE), arguments);
+    m_process.start(QStringLiteral(BEAMLET_EXECUTABLE), {QStringLiteral("--headless")});
     if (!m_process.waitForStarted(timeoutMs)) return false;
     return waitForOutput(QStringLiteral("Server running on"), timeoutMs);
 }

@@ -6,15 +6,16 @@
 
 namespace beamlet::test {
 
-// Runs the built program as a user would, sandboxed: HOME and the XDG folders in a temporary
-// folder, free ports for HTTP and datagrams, and the route probe aimed at a closed loopback
-// port so that nothing leaves this machine.
+// Runs the built program headless as a user would, sandboxed: HOME and the XDG folders in a
+// temporary folder, free ports for HTTP and datagrams, and the route probe aimed at a closed
+// loopback port so that nothing leaves this machine.
+// Both modes start it with "--headless".
 class ProgramRunner {
 public:
     enum class Mode {
-        Plain,     // started without arguments; standard error kept apart, see errors()
-        Headless,  // "--headless", driven through its console; standard error merged into the
-                   // output, so a failing test shows errors and warnings in order
+        Plain,     // standard error kept apart, see errors()
+        Headless,  // driven through its console; standard error merged into the output, so a
+                   // failing test shows errors and warnings in order
     };
 
     explicit ProgramRunner(Mode mode = Mode::Plain);

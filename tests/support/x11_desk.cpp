@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
@@ -79,6 +80,75 @@ QPoint X11Desk::pointer() {
     XQueryPointer(m_display, XDefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &windowX,
                   &windowY, &mask);
     return {rootX, rootY};
+}
+
+XWindowId X11Desk::findTopLevel(const QString& title) {
+    const Atom netName = XInternAtom(m_display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, XDefaultRootWindow(m_display), &root, &parent, &children, &count))
+        return 0;
+    XWindowId found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_display, children[i], netName, 0, 256, False, utf8, &type, &format,
+                               &items, &after, &data) == Success &&
+            data) {
+            if (QString::fromUtf8(reinterpret_cast<const char*>(data), int(items)) == title)
+                found = children[i];
+            XFree(data);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+QRect X11Desk::geometry(XWindowId window) {
+    Window root = 0, child = 0;
+    int x = 0, y = 0, rootX = 0, rootY = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(m_display, window, &root, &x, &y, &width, &height, &border, &depth);
+    XTranslateCoordinates(m_display, window, root, 0, 0, &rootX, &rootY, &child);
+    return {rootX, rootY, int(width), int(height)};
+}
+
+bool X11Desk::isViewable(XWindowId window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(m_display, window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+XWindowId X11Desk::focused() {
+    Window window = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &window, &revert);
+    return window;
+}
+
+void X11Desk::minimise(XWindowId window) {
+    const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
+    const long state[2] = {IconicState, 0};
+    XChangeProperty(m_display, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(state), 2);
+    XUnmapWindow(m_display, window);
+    XSync(m_display, False);
+}
+
+void X11Desk::requestClose(XWindowId window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XSync(m_display, False);
 }
 
 void X11Desk::clear() {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include <vector>
 
@@ -34,6 +35,19 @@ public:
     void focusNothing();
     void movePointer(int x, int y);
     QPoint pointer();
+
+    // Another client's windows, as a window manager sees them.
+    // The top-level window titled exactly `title`; 0 when there is none.
+    XWindowId findTopLevel(const QString& title);
+    // Its area on the root window.
+    QRect geometry(XWindowId window);
+    bool isViewable(XWindowId window);
+    // The window with the input focus (0 for none, the root when nothing has it).
+    XWindowId focused();
+    // Iconifies it as a window manager does: unmapped, and its WM_STATE says so.
+    void minimise(XWindowId window);
+    // Asks it to close, as a window's close button does (WM_DELETE_WINDOW).
+    void requestClose(XWindowId window);
     // Destroys every window added so far.
     void clear();
 

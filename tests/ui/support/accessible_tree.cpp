@@ -66,4 +66,8 @@ bool tabTo(QQuickWindow* window, QQuickItem* item) {
     return false;
 }
 
+void typeText(QWindow* window, const QString& text) {
+    for (const QChar character : text) QTest::keyClick(window, character.toLatin1());
+}
+
 }  // namespace beamlet::test

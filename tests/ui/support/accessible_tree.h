@@ -24,4 +24,7 @@ QString describeAccessibleTree(QWindow* window);
 // False when a whole round of the focus chain never reaches it.
 bool tabTo(QQuickWindow* window, QQuickItem* item);
 
+// Types the text, key by key, into whatever has the keyboard focus.
+void typeText(QWindow* window, const QString& text);
+
 }  // namespace beamlet::test

@@ -29,8 +29,13 @@ bool QmlWindow::loadText(const QByteArray& qml) {
     return show(component);
 }
 
-bool QmlWindow::show(QQmlComponent& component) {
-    m_root.reset(component.create());
+bool QmlWindow::load(const QUrl& url, const QVariantMap& properties) {
+    QQmlComponent component(&m_engine, url);
+    return show(component, properties);
+}
+
+bool QmlWindow::show(QQmlComponent& component, const QVariantMap& properties) {
+    m_root.reset(component.createWithInitialProperties(properties));
     if (!m_root) {
         m_error = component.errorString();
         return false;

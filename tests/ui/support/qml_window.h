@@ -24,6 +24,8 @@ public:
     // False, with the reason in errorString(), when the document does not load or never shows.
     bool load(const QUrl& url);
     bool loadText(const QByteArray& qml);
+    // With the document's required properties.
+    bool load(const QUrl& url, const QVariantMap& properties);
     QString errorString() const { return m_error; }
 
     QQuickWindow* window() const { return m_window; }
@@ -42,7 +44,7 @@ public:
     QColor pixel(QPoint at) { return grab().pixelColor(at); }
 
 private:
-    bool show(QQmlComponent& component);
+    bool show(QQmlComponent& component, const QVariantMap& properties = {});
 
     QQmlEngine m_engine;
     std::unique_ptr<QObject> m_root;

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import QtQuick.Controls.Material.impl as MaterialImpl
+import QtQuick.Layouts
+import Beamlet.Ui
+
+// Two ways to pair one more device: show this device's QR code, or connect to another by its
+// address.
+BottomSheet {
+    id: sheet
+
+    signal showQrCode()
+    signal scanQrCode()
+
+    title: "Add Device"
+    fill: "#FF141928"
+
+    component Entry: T.AbstractButton {
+        id: entry
+        property string iconName
+        Layout.fillWidth: true
+        focusPolicy: Qt.StrongFocus
+        padding: 16
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: clicked()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        contentItem: RowLayout {
+            spacing: 16
+            Icon {
+                name: entry.iconName
+                color: sheet.theme.accentLight
+            }
+            Label {
+                Layout.fillWidth: true
+                text: entry.text
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: sheet.theme.textPrimary
+            }
+        }
+        background: Rectangle {
+            radius: 12
+            color: entry.visualFocus ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+            MaterialImpl.Ripple {
+                anchors.fill: parent
+                clipRadius: 12
+                pressed: entry.pressed
+                anchor: entry
+                active: entry.down || entry.visualFocus || entry.hovered
+                color: Qt.rgba(1, 1, 1, 0.08)
+            }
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 4
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 8
+            implicitWidth: 44
+            implicitHeight: 5
+            radius: 2.5
+            color: "#3DFFFFFF"
+        }
+        Entry {
+            iconName: "qr_code"
+            text: "Show QR Code"
+            onClicked: {
+                sheet.close()
+                sheet.showQrCode()
+            }
+        }
+        Entry {
+            iconName: "qr_code_scanner"
+            text: "Scan QR Code"
+            onClicked: {
+                sheet.close()
+                sheet.scanQrCode()
+            }
+        }
+    }
+}

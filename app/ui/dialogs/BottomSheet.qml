@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Templates as T
+import Beamlet.Ui
+
+// A modal sheet that rises from the bottom of the window: top corners rounded, bottom corners
+// square. A tap outside it, Escape, or a swipe down close it. Screen readers hear it as a dialog
+// named `title`.
+T.Drawer {
+    id: sheet
+
+    property string title
+    property color fill: toolkit.sheetBackground
+    property color borderColor: "transparent"
+    property real borderWidth: 0
+    property real radius: toolkit.sheetTopRadius
+    readonly property appThemeData theme: AppThemeController.currentTheme
+    readonly property toolkitTheme toolkit: AppThemeController.toolkit
+
+    parent: T.Overlay.overlay
+    edge: Qt.BottomEdge
+    width: Math.min(parent ? parent.width : 640, 640)
+    x: parent ? (parent.width - width) / 2 : 0
+    height: Math.min(implicitHeight, parent ? parent.height - 40 : implicitHeight)
+    implicitHeight: contentHeight + topPadding + bottomPadding
+    modal: true
+    focus: true
+    // Only a swipe on the sheet itself closes it; the window's bottom edge does not open one.
+    dragMargin: 0
+    topPadding: 12
+    bottomPadding: 24
+    leftPadding: 20
+    rightPadding: 20
+
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.55)
+    }
+
+    enter: Transition {
+        SmoothedAnimation { velocity: 4 }
+    }
+    exit: Transition {
+        SmoothedAnimation { velocity: 5 }
+    }
+
+    background: Item {
+        clip: true
+        // The sheet's own item is not reachable from here; its panel carries the announcement.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: sheet.title
+        Rectangle {
+            anchors.fill: parent
+            // Reaches below the window so only the top corners are round.
+            anchors.bottomMargin: -sheet.radius
+            radius: sheet.radius
+            color: sheet.fill
+            border.width: sheet.borderWidth
+            border.color: sheet.borderColor
+            Behavior on color { ThemeColor {} }
+            Behavior on border.color { ThemeColor {} }
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/device_registry.h"
+#include "history/history_list.h"
+#include "session/home_screen_state.h"
+#include "session/notification_feed.h"
+#include "session/prompt_broker.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+
+// The program's objects the window binds to, known to QML by name (for typed properties and
+// their enumerations). The program makes them; QML never creates one.
+
+namespace beamlet::ui {
+
+struct HomeScreenStateForeign {
+    Q_GADGET
+    QML_FOREIGN(beamlet::HomeScreenState)
+    QML_NAMED_ELEMENT(HomeScreenState)
+    QML_UNCREATABLE("The program makes the home screen's state.")
+};
+
+struct NotificationFeedForeign {
+    Q_GADGET
+    QML_FOREIGN(beamlet::NotificationFeed)
+    QML_NAMED_ELEMENT(NotificationFeed)
+    QML_UNCREATABLE("The program makes the notification feed.")
+};
+
+struct PromptBrokerForeign {
+    Q_GADGET
+    QML_FOREIGN(beamlet::PromptBroker)
+    QML_NAMED_ELEMENT(PromptBroker)
+    QML_UNCREATABLE("The program makes the prompt broker.")
+};
+
+struct DeviceRegistryForeign {
+    Q_GADGET
+    QML_FOREIGN(beamlet::DeviceRegistry)
+    QML_NAMED_ELEMENT(DeviceRegistry)
+    QML_UNCREATABLE("The home screen's state owns the device list.")
+};
+
+struct HistoryListForeign {
+    Q_GADGET
+    QML_FOREIGN(beamlet::HistoryList)
+    QML_NAMED_ELEMENT(HistoryList)
+    QML_UNCREATABLE("The home screen's state owns the history.")
+};
+
+}  // namespace beamlet::ui
