@@ -4,18 +4,30 @@
 
 namespace beamlet {
 
+QStringList HistoryList::entries() const {
+    if (!m_list) {
+        QStringList list;
+        list.reserve(qsizetype(m_entries.size()));
+        for (const QString& entry : m_entries) list.append(entry);
+        m_list = std::move(list);
+    }
+    return *m_list;
+}
+
 void HistoryList::assign(const QStringList& entries) {
     // Every assignment is a change for observers, as with any new list.
-    m_entries = entries;
+    m_entries.assign(entries.begin(), entries.end());
+    m_counts.clear();
+    for (const QString& entry : entries) ++m_counts[entry];
+    m_list = entries;
     Q_EMIT changed();
 }
 
 void HistoryList::prepend(const QString& entry) {
-    QStringList next;
-    next.reserve(m_entries.size() + 1);
-    next.append(entry);
-    next.append(m_entries);
-    assign(next);
+    m_entries.push_front(entry);
+    ++m_counts[entry];
+    m_list.reset();
+    Q_EMIT changed();
 }
 
 QStringList HistoryList::displayTexts() const {

@@ -21,18 +21,46 @@ constexpr qint64 kMaxPending = 4 * 1024 * 1024;
 // happens once per several chunks rather than after each.
 constexpr qint64 kResumeBelow = 1024 * 1024;
 
+// A plain file at a path, created or truncated.
+class PathTarget : public FileSink::Target {
+public:
+    explicit PathTarget(QString path) : m_file(std::move(path)) {}
+
+    void open() override {
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return;
+        throw std::runtime_error(
+            QStringLiteral("Cannot open %1: %2")
+                .arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString())
+                .toStdString());
+    }
+    void write(const char* data, qint64 size) override {
+        if (m_file.write(data, size) != size)
+            throw std::runtime_error(m_file.errorString().toStdString());
+    }
+    void commit() override {
+        m_file.close();
+        if (m_file.error() != QFileDevice::NoError)
+            throw std::runtime_error(m_file.errorString().toStdString());
+    }
+    void discard() noexcept override { m_file.close(); }
+
+private:
+    QFile m_file;
+};
+
 }  // namespace
 
 // Shared by the sink and the jobs queued on the worker, which may outlive the sink.
 struct FileSink::State {
-    // Touched only on the worker thread, which also creates and destroys it.
-    std::unique_ptr<QFile> file;
+    // Touched only on the worker thread.
+    std::shared_ptr<Target> target;
+    bool opened = false;
+    bool closed = false;
 
     std::mutex errorMutex;
-    QString error;  // the first failure; later writes are skipped
+    QString error;  // the first failure; later steps are skipped
 
     std::atomic<qint64> pending{0};
-    std::atomic<bool> abandoned{false};
     // Set by a writer that waits for room in the queue; whoever clears it resumes the writer.
     std::atomic<bool> writerWaiting{false};
     std::coroutine_handle<> writer;
@@ -41,18 +69,26 @@ struct FileSink::State {
         std::lock_guard lock(errorMutex);
         return error;
     }
+    bool failed() { return !firstError().isEmpty(); }
     void fail(const QString& message) {
         std::lock_guard lock(errorMutex);
         if (error.isEmpty()) error = message;
     }
-
-    // Worker side: closes the file, recording a failure of the final flush.
-    void closeFile() {
-        if (!file) return;
-        if (file->isOpen() && !file->flush()) fail(file->errorString());
-        file->close();
-        if (file->error() != QFileDevice::NoError) fail(file->errorString());
-        file.reset();
+    // Worker side: runs a step of the target unless an earlier one failed.
+    template <typename Step>
+    void attempt(Step step) {
+        if (closed || failed()) return;
+        try {
+            step();
+        } catch (const std::exception& failure) {
+            fail(QString::fromUtf8(failure.what()));
+        }
+    }
+    // Worker side: leaves nothing behind.
+    void discard() {
+        if (closed) return;
+        closed = true;
+        if (opened) target->discard();
     }
 };
 
@@ -80,33 +116,29 @@ struct QueueRoom {
 
 }  // namespace
 
-FileSink::FileSink(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+FileSink::FileSink(std::shared_ptr<Target> target) : m_state(std::make_shared<State>()) {
+    m_state->target = std::move(target);
+    io::post([state = m_state] {
+        state->attempt([&] {
+            state->target->open();
+            state->opened = true;
+        });
+    });
+}
 
 FileSink::~FileSink() {
     if (!m_state) return;
-    m_state->abandoned.store(true);
-    io::post([state = m_state] { state->closeFile(); });
+    io::post([state = m_state] { state->discard(); });
 }
 
 QCoro::Task<std::unique_ptr<FileSink>> FileSink::open(const QString& path) {
-    auto state = std::make_shared<State>();
+    auto sink = std::make_unique<FileSink>(std::make_shared<PathTarget>(path));
+    const std::shared_ptr<State> state = sink->m_state;
     // Named rather than written inside co_await: GCC 12 destroys a lambda temporary there twice.
-    auto opening = io::run([state, path] {
-        state->file = std::make_unique<QFile>(path);
-        if (state->file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            return QString();
-        }
-        QString message = state->file->errorString();
-        state->file.reset();
-        return message;
-    });
+    auto opening = io::run([state] { return state->firstError(); });
     const QString error = co_await opening;
-    if (!error.isEmpty()) {
-        throw std::runtime_error(QStringLiteral("Cannot open %1: %2")
-                                     .arg(QDir::toNativeSeparators(path), error)
-                                     .toStdString());
-    }
-    co_return std::unique_ptr<FileSink>(new FileSink(state));
+    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    co_return sink;
 }
 
 QCoro::Task<> FileSink::write(QByteArray chunk) {
@@ -118,10 +150,7 @@ QCoro::Task<> FileSink::write(QByteArray chunk) {
     const qint64 size = chunk.size();
     state->pending += size;
     io::post([state, chunk = std::move(chunk)] {
-        if (!state->abandoned.load() && state->file && state->firstError().isEmpty()) {
-            const qint64 written = state->file->write(chunk);
-            if (written != chunk.size()) state->fail(state->file->errorString());
-        }
+        state->attempt([&] { state->target->write(chunk.constData(), chunk.size()); });
         const qint64 left = state->pending -= chunk.size();
         if (left <= kResumeBelow && state->writerWaiting.exchange(false)) {
             io::postToMain([state] { state->writer.resume(); });
@@ -133,11 +162,25 @@ QCoro::Task<> FileSink::write(QByteArray chunk) {
 QCoro::Task<> FileSink::finish() {
     const std::shared_ptr<State> state = m_state;
     // Runs after every queued write: the worker takes jobs in order.
-    auto closing = io::run([state] { state->closeFile(); });
+    auto closing = io::run([state] {
+        state->attempt([&] {
+            state->closed = true;
+            state->target->commit();
+        });
+        if (state->failed()) {
+            state->closed = false;
+            state->discard();
+        }
+    });
     co_await closing;
     if (const QString error = state->firstError(); !error.isEmpty()) {
         throw std::runtime_error(error.toStdString());
     }
+}
+
+QCoro::Task<> FileSink::cancel() {
+    auto cancelling = io::run([state = m_state] { state->discard(); });
+    co_await cancelling;
 }
 
 }  // namespace beamlet

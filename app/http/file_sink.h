@@ -9,23 +9,40 @@
 namespace beamlet {
 
 // Writes a file on the I/O worker thread so that slow storage never stalls the event loop.
-// Writes are queued; a writer waits only while the queue holds too much, which in turn stops the
-// socket it reads from. Errors surface as std::runtime_error carrying the system's message.
+// Opening and writes are queued without waiting; a writer waits only while the queue holds too
+// much, which in turn stops the socket it reads from, and at finish(). So a small file costs one
+// round trip to the worker. Errors surface as std::runtime_error carrying the system's message.
 class FileSink {
 public:
-    // Creates or truncates the file at `path`.
-    static QCoro::Task<std::unique_ptr<FileSink>> open(const QString& path);
-    ~FileSink();  // a sink dropped before finish() closes the file without waiting
+    // Where the bytes go. Every call happens on the worker, in this order: open, write..., then
+    // commit once everything is written, or discard after a failure or when the sink is dropped.
+    // Failures throw std::runtime_error with a text fit to show the sender.
+    class Target {
+    public:
+        virtual ~Target() = default;
+        virtual void open() = 0;
+        virtual void write(const char* data, qint64 size) = 0;
+        virtual void commit() = 0;
+        virtual void discard() noexcept = 0;
+    };
 
-    // Returns once the chunk is queued; throws if an earlier write failed.
+    // Starts writing into `target`; its open() is queued at once.
+    explicit FileSink(std::shared_ptr<Target> target);
+    // Creates or truncates the file at `path`, waiting until it is open.
+    static QCoro::Task<std::unique_ptr<FileSink>> open(const QString& path);
+    ~FileSink();  // a sink dropped before finish() discards its target without waiting
+
+    // Returns once the chunk is queued; throws if an earlier step failed.
     QCoro::Task<> write(QByteArray chunk);
-    // Waits for every queued write, flushes and closes; throws on any failure.
+    // Waits for every queued write, then commits; throws on any failure (the target is then
+    // discarded).
     QCoro::Task<> finish();
+    // Gives up and waits until the target is discarded (after the writes already queued).
+    QCoro::Task<> cancel();
 
     struct State;
 
 private:
-    explicit FileSink(std::shared_ptr<State> state);
     std::shared_ptr<State> m_state;
 };
 

@@ -1,11 +1,11 @@
 #include "http/http_connection.h"
 
+#include "http/connection_book.h"
 #include "http/http_half_close.h"
 #include "http/io_worker.h"
 
 #include <QFile>
-#include <QHostAddress>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
@@ -24,6 +24,7 @@ namespace beast = boost::beast;
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 // Answers with a body up to this size go out in the same write as their header.
 constexpr qsizetype kInlineBody = 64 * 1024;
@@ -39,6 +40,8 @@ constexpr quint64 kDrainLimit = 1024 * 1024;
 // After an answer that closes the connection, what the peer still sends is read and dropped
 // for at most this long, so that it sees the answer rather than a reset.
 constexpr auto kLinger = 2s;
+// The input buffer a request header starts with; it grows up to the header limit when needed.
+constexpr qsizetype kHeaderBuffer = 16 * 1024;
 
 QByteArray reasonPhrase(int status) {
     const auto known = beast::http::int_to_status(static_cast<unsigned>(status));
@@ -51,17 +54,12 @@ bool isSafeHeaderText(const QByteArray& text) {
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
 }
 
-// The peer's address as text; an IPv4 peer of a dual-stack listener shows in plain IPv4 form.
-QString addressText(const QHostAddress& address) {
-    if (address.isNull()) return {};
-    bool isIPv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
-    if (isIPv4) return QHostAddress(ipv4).toString();
-    return address.toString();
-}
-
 QByteArray toBytes(beast::string_view text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::chrono::milliseconds roundUp(Clock::duration duration) {
+    return std::max(1ms, std::chrono::ceil<std::chrono::milliseconds>(duration));
 }
 
 }  // namespace
@@ -70,61 +68,84 @@ struct HttpConnection::Parser {
     beast::http::request_parser<beast::http::buffer_body> parser;
 };
 
-// Suspends until the next socket or timer event; callers re-check the state afterwards.
+// Suspends until the next event of the kind named (or the timer); callers re-check the state
+// afterwards.
 struct HttpConnection::Wakeup {
     HttpConnection* connection;
+    Waiting what;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) noexcept { connection->m_waiter = waiter; }
-    void await_resume() const noexcept {}
+    void await_suspend(std::coroutine_handle<> waiter) noexcept {
+        connection->m_waiter = waiter;
+        connection->m_waitingFor = what;
+    }
+    void await_resume() const noexcept { connection->m_waitingFor = Waiting::Nothing; }
 };
 
-std::shared_ptr<HttpConnection> HttpConnection::start(QTcpSocket* socket,
+std::shared_ptr<HttpConnection> HttpConnection::start(tcp::Descriptor socket,
+                                                      const QString& address,
                                                       std::shared_ptr<const Handler> handler,
-                                                      const ServerLimits& limits) {
-    auto connection = std::make_shared<HttpConnection>(socket, std::move(handler), limits);
+                                                      const ServerLimits& limits,
+                                                      std::shared_ptr<ConnectionBook> book) {
+    auto connection =
+        std::make_shared<HttpConnection>(socket, address, std::move(handler), limits, book);
     serve(connection);  // runs on its own; the task keeps the connection alive
     return connection;
 }
 
-HttpConnection::HttpConnection(QTcpSocket* socket, std::shared_ptr<const Handler> handler,
-                               const ServerLimits& limits)
-    : m_socket(socket), m_handler(std::move(handler)), m_limits(limits) {
-    m_inCapacity = std::max<qsizetype>(m_limits.socketReadBuffer, m_limits.maxHeaderBytes + 1);
-    m_in = std::make_unique<char[]>(static_cast<std::size_t>(m_inCapacity));
+HttpConnection::HttpConnection(tcp::Descriptor socket, const QString& address,
+                               std::shared_ptr<const Handler> handler, const ServerLimits& limits,
+                               std::shared_ptr<ConnectionBook> book)
+    : m_socket(socket),
+      m_handler(std::move(handler)),
+      m_limits(limits),
+      m_remoteAddress(address),
+      m_book(std::move(book)) {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
         m_timedOut = true;
         wakeNow();
     });
-    if (!m_socket) return;
-    // Bounded, so that a handler that stops reading stops the sender.
-    m_socket->setReadBufferSize(m_limits.socketReadBuffer);
-    m_remoteAddress = addressText(m_socket->peerAddress());
-    // Data events resume the waiter at once; events that an abort() raises from inside other
-    // code resume it from the event loop instead.
-    QObject::connect(m_socket, &QTcpSocket::readyRead, &m_context, [this] { wakeNow(); });
-    QObject::connect(m_socket, &QTcpSocket::bytesWritten, &m_context, [this] { wakeNow(); });
-    QObject::connect(m_socket, &QTcpSocket::disconnected, &m_context, [this] { wakeLater(); });
-    QObject::connect(m_socket, &QTcpSocket::errorOccurred, &m_context, [this] { wakeLater(); });
-    QObject::connect(m_socket, &QObject::destroyed, &m_context, [this] { wakeLater(); });
+    // Each notifier is on only while it is needed: a readable socket nobody reads would keep
+    // the loop busy.
+    m_readable = std::make_unique<QSocketNotifier>(m_socket, QSocketNotifier::Read);
+    m_readable->setEnabled(false);
+    QObject::connect(m_readable.get(), &QSocketNotifier::activated, &m_context, [this] {
+        m_readable->setEnabled(false);
+        if (m_waitingFor == Waiting::Readable) wakeNow();
+    });
+    m_writable = std::make_unique<QSocketNotifier>(m_socket, QSocketNotifier::Write);
+    m_writable->setEnabled(false);
+    QObject::connect(m_writable.get(), &QSocketNotifier::activated, &m_context, [this] {
+        flushOutput();
+        if (m_writable && m_out.empty()) m_writable->setEnabled(false);
+        if (m_waitingFor == Waiting::Written || m_broken) wakeNow();
+    });
 }
 
 HttpConnection::~HttpConnection() {
-    if (m_socket) {
-        QObject::disconnect(m_socket, nullptr, &m_context, nullptr);
-        if (m_socket->state() != QAbstractSocket::UnconnectedState) m_socket->abort();
-        m_socket->deleteLater();
-    }
+    closeSocket();
+    if (m_book) m_book->release(m_remoteAddress);
+}
+
+void HttpConnection::closeSocket() {
+    // The notifiers go before the descriptor they watch.
+    m_readable.reset();
+    m_writable.reset();
+    if (m_socket != tcp::kNoDescriptor) tcp::close(m_socket);
+    m_socket = tcp::kNoDescriptor;
+    m_out.clear();
+    m_outOffset = 0;
+    m_outBytes = 0;
 }
 
 void HttpConnection::abort() {
     m_aborted = true;
-    if (m_socket) m_socket->abort();
+    closeSocket();
     wakeLater();
 }
 
 bool HttpConnection::connected() const {
-    return !m_aborted && m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return !m_aborted && !m_broken && m_socket != tcp::kNoDescriptor;
 }
 
 void HttpConnection::wakeNow() {
@@ -146,20 +167,80 @@ void HttpConnection::disarmTimer() {
     m_timedOut = false;
 }
 
+void HttpConnection::write(QByteArray bytes) {
+    if (!connected() || bytes.isEmpty()) return;
+    qsizetype taken = 0;
+    if (m_out.empty()) {
+        const std::int64_t sent = tcp::send(m_socket, bytes.constData(), bytes.size());
+        if (sent == tcp::kFailed) {
+            m_broken = true;
+            return;
+        }
+        if (sent == bytes.size()) return;
+        taken = sent > 0 ? qsizetype(sent) : 0;
+        m_outOffset = taken;
+    }
+    m_outBytes += bytes.size() - taken;
+    m_out.push_back(std::move(bytes));
+    m_writable->setEnabled(true);
+}
+
+void HttpConnection::flushOutput() {
+    while (!m_out.empty() && connected()) {
+        const QByteArray& front = m_out.front();
+        const std::int64_t sent =
+            tcp::send(m_socket, front.constData() + m_outOffset, front.size() - m_outOffset);
+        if (sent == tcp::kFailed) {
+            m_broken = true;
+            m_out.clear();
+            m_outOffset = 0;
+            m_outBytes = 0;
+            return;
+        }
+        if (sent == tcp::kWouldBlock) return;
+        m_outBytes -= sent;
+        m_outOffset += qsizetype(sent);
+        if (m_outOffset < front.size()) return;  // the kernel's buffer is full
+        m_out.pop_front();
+        m_outOffset = 0;
+    }
+}
+
 QCoro::Task<> HttpConnection::serve(std::shared_ptr<HttpConnection> self) {
     try {
         co_await self->run();
+        // A peer that stopped sending still gets the rest of its last answer.
+        if (self->connected() && self->m_outBytes > 0) co_await self->waitWritten(0);
     } catch (...) {
         // Nothing a peer sends may end the program; the connection is dropped below.
     }
     self->disarmTimer();
-    if (self->m_socket && self->m_socket->state() != QAbstractSocket::UnconnectedState) {
-        self->m_socket->abort();
-    }
+    self->closeSocket();
 }
 
-QCoro::Task<HttpConnection::Received> HttpConnection::receive(
-    std::optional<std::chrono::milliseconds> stallTimeout) {
+void HttpConnection::ensureInput(qsizetype capacity) {
+    if (m_inCapacity >= capacity) return;
+    // Not zero-filled: only what the socket writes is ever read.
+    std::unique_ptr<char[]> larger(new char[std::size_t(capacity)]);
+    const qsizetype held = m_inEnd - m_inBegin;
+    if (held > 0) std::memcpy(larger.get(), m_in.get() + m_inBegin, std::size_t(held));
+    m_in = std::move(larger);
+    m_inCapacity = capacity;
+    m_inBegin = 0;
+    m_inEnd = held;
+}
+
+void HttpConnection::releaseIdleInput() {
+    if (m_inBegin != m_inEnd) return;
+    m_in.reset();
+    m_inCapacity = 0;
+    m_inBegin = m_inEnd = 0;
+}
+
+QCoro::Task<HttpConnection::Received> HttpConnection::receive(bool forBody) {
+    // A chunked body is read in large pieces; a header in small ones, growing to its limit.
+    ensureInput(forBody ? std::max<qsizetype>(m_limits.socketReadBuffer, kHeaderBuffer)
+                        : kHeaderBuffer);
     if (m_inBegin == m_inEnd) {
         m_inBegin = m_inEnd = 0;
     } else if (m_inBegin > 0 && m_inEnd == m_inCapacity) {
@@ -168,31 +249,76 @@ QCoro::Task<HttpConnection::Received> HttpConnection::receive(
         m_inEnd -= m_inBegin;
         m_inBegin = 0;
     }
-    if (m_inEnd == m_inCapacity) co_return Received::BufferFull;
+    if (m_inEnd == m_inCapacity) {
+        const qsizetype headerRoom = m_limits.maxHeaderBytes + 1;
+        if (forBody || m_inCapacity >= headerRoom) co_return Received::BufferFull;
+        ensureInput(std::min(m_inCapacity * 4, headerRoom));
+    }
     qint64 count = 0;
     const Received received =
-        co_await readInto(m_in.get() + m_inEnd, m_inCapacity - m_inEnd, stallTimeout, count);
+        co_await readInto(m_in.get() + m_inEnd, m_inCapacity - m_inEnd, forBody, count);
     m_inEnd += count;
     co_return received;
 }
 
-QCoro::Task<HttpConnection::Received> HttpConnection::readInto(
-    char* data, qint64 capacity, std::optional<std::chrono::milliseconds> stallTimeout,
-    qint64& count) {
+QCoro::Task<HttpConnection::Received> HttpConnection::readInto(char* data, qint64 capacity,
+                                                               bool forBody, qint64& count) {
     count = 0;
+    std::optional<Clock::time_point> stallDeadline;
+    const qint64 rateBytes = m_limits.minBodyRate * m_limits.bodyRateWindow.count() / 1000;
     for (;;) {
-        if (m_aborted || !m_socket) co_return Received::Closed;
-        const qint64 read = m_socket->read(data, capacity);
+        if (!connected() || m_peerDone) co_return Received::Closed;
+        const std::int64_t read = tcp::receive(m_socket, data, capacity);
         if (read > 0) {
             count = read;
-            if (stallTimeout) disarmTimer();
+            if (forBody) {
+                disarmTimer();
+                m_rateBytes += read;
+                if (m_rateBytes >= rateBytes) {  // this span is done: the next one starts
+                    m_rateBytes = 0;
+                    m_rateWaited = {};
+                }
+            }
             co_return Received::Data;
         }
-        if (read < 0 || m_socket->state() != QAbstractSocket::ConnectedState)
+        if (read == 0) {
+            m_peerDone = true;
             co_return Received::Closed;
-        if (m_timedOut) co_return Received::TimedOut;
-        if (stallTimeout && !m_timer.isActive()) armTimer(*stallTimeout);
-        co_await Wakeup{this};
+        }
+        if (read == tcp::kFailed) {
+            m_broken = true;
+            co_return Received::Closed;
+        }
+
+        if (!forBody) {
+            // The header's time is the caller's timer.
+            if (m_timedOut) co_return Received::TimedOut;
+            // An idle connection holds no input buffer while it waits.
+            if (data == m_in.get() && m_inBegin == m_inEnd) releaseIdleInput();
+            m_readable->setEnabled(true);
+            co_await Wakeup{this, Waiting::Readable};
+            if (!m_in && connected()) {
+                ensureInput(kHeaderBuffer);
+                data = m_in.get();
+                capacity = m_inCapacity;
+            }
+            continue;
+        }
+        // A body: the stall time and the minimum rate. Only time spent waiting for the peer
+        // counts, not time the handler spends elsewhere (a slow disk holds the sender back).
+        const Clock::time_point now = Clock::now();
+        if (!stallDeadline) stallDeadline = now + m_limits.idleTimeout;
+        if (now >= *stallDeadline) co_return Received::TimedOut;
+        Clock::duration wait = *stallDeadline - now;
+        if (rateBytes > 0) {
+            const Clock::duration spanLeft = m_limits.bodyRateWindow - m_rateWaited;
+            if (spanLeft <= Clock::duration::zero()) co_return Received::TooSlow;
+            wait = std::min(wait, spanLeft);
+        }
+        armTimer(roundUp(wait));
+        m_readable->setEnabled(true);
+        co_await Wakeup{this, Waiting::Readable};
+        m_rateWaited += Clock::now() - now;
     }
 }
 
@@ -213,6 +339,11 @@ QCoro::Task<> HttpConnection::run() {
         for (const auto& field : message) {
             request.headers.add(toBytes(field.name_string()), toBytes(field.value()));
         }
+        if (!framingIsValid(request.headers)) {
+            // The body's end cannot be told reliably, so neither can the next request's start.
+            co_await rejectAndClose(400, QStringLiteral("Bad Request"));
+            co_return;
+        }
         request.remoteAddress = m_remoteAddress;
         m_bodyOpen = !parser.is_done();
         m_bodyLeft.reset();
@@ -221,6 +352,8 @@ QCoro::Task<> HttpConnection::run() {
         }
         m_bodyFailed = false;
         m_bodyMalformed = false;
+        m_rateBytes = 0;
+        m_rateWaited = {};
         const auto expect = request.headers.value("expect");
         m_continuePending = m_bodyOpen && message.version() >= 11 && expect &&
                             expect->trimmed().compare("100-continue", Qt::CaseInsensitive) == 0;
@@ -279,6 +412,28 @@ QCoro::Task<> HttpConnection::run() {
     }
 }
 
+bool HttpConnection::framingIsValid(const HeaderList& headers) {
+    // A request with Transfer-Encoding is framed by it alone, and only when its last coding is
+    // "chunked" (RFC 9112, 6.1 and 6.3).
+    QList<QByteArray> codings;
+    bool hasTransferEncoding = false;
+    bool hasContentLength = false;
+    for (const auto& [name, value] : headers.fields()) {
+        if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
+            hasTransferEncoding = true;
+            for (const QByteArray& coding : value.split(',')) {
+                const QByteArray trimmed = coding.trimmed();
+                if (!trimmed.isEmpty()) codings.append(trimmed);
+            }
+        } else if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+            hasContentLength = true;
+        }
+    }
+    if (!hasTransferEncoding) return true;
+    return !hasContentLength && !codings.isEmpty() &&
+           codings.back().compare("chunked", Qt::CaseInsensitive) == 0;
+}
+
 QCoro::Task<bool> HttpConnection::readHeader(bool firstRequest) {
     m_parser = std::make_unique<Parser>();
     auto& parser = m_parser->parser;
@@ -316,7 +471,7 @@ QCoro::Task<bool> HttpConnection::readHeader(bool firstRequest) {
                 co_return false;
             }
         }
-        const Received received = co_await receive(std::nullopt);
+        const Received received = co_await receive(false);
         switch (received) {
             case Received::Data:
                 break;
@@ -328,6 +483,7 @@ QCoro::Task<bool> HttpConnection::readHeader(bool firstRequest) {
                     co_await rejectAndClose(408, QStringLiteral("Request Timeout"));
                 }
                 co_return false;
+            case Received::TooSlow:
             case Received::Closed:
                 co_return false;
         }
@@ -344,13 +500,13 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next() {
 
     if (m_continuePending) {
         m_continuePending = false;
-        if (connected()) m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        write("HTTP/1.1 100 Continue\r\n\r\n");
     }
     if (m_bodyLeft) {
         // A body framed by content-length is the next bytes as they are: they go from the socket
         // straight into the chunk, sparing the parser's copy of every byte.
-        const qint64 wanted =
-            static_cast<qint64>(std::min<quint64>(*m_bodyLeft, static_cast<quint64>(m_inCapacity)));
+        const qint64 wanted = static_cast<qint64>(
+            std::min<quint64>(*m_bodyLeft, static_cast<quint64>(m_limits.socketReadBuffer)));
         QByteArray& chunk = chunkBuffer(wanted);
         qint64 count = 0;
         if (m_inEnd > m_inBegin) {  // what arrived together with the header
@@ -358,8 +514,7 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next() {
             std::memcpy(chunk.data(), m_in.get() + m_inBegin, static_cast<std::size_t>(count));
             m_inBegin += count;
         } else {
-            const Received received =
-                co_await readInto(chunk.data(), wanted, m_limits.idleTimeout, count);
+            const Received received = co_await readInto(chunk.data(), wanted, true, count);
             if (received != Received::Data) failBody(received);
         }
         *m_bodyLeft -= static_cast<quint64>(count);
@@ -399,7 +554,7 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next() {
             if (parser.is_done()) co_return std::nullopt;
             if (used > 0) continue;
         }
-        const Received received = co_await receive(m_limits.idleTimeout);
+        const Received received = co_await receive(true);
         if (received != Received::Data) failBody(received);
     }
 }
@@ -410,6 +565,8 @@ void HttpConnection::failBody(Received received) {
     switch (received) {
         case Received::TimedOut:
             throw ConnectionError("Request body timed out");
+        case Received::TooSlow:
+            throw ConnectionError("Request body arrives too slowly");
         case Received::BufferFull:
             m_bodyMalformed = true;
             throw ConnectionError("Malformed request body");
@@ -434,7 +591,7 @@ QByteArray& HttpConnection::chunkBuffer(qsizetype size) {
         }
     }
     QByteArray fresh;
-    fresh.reserve(m_inCapacity);
+    fresh.reserve(size);
     fresh.resize(size);
     if (m_chunkPool.size() < kChunkPoolSize) {
         m_chunkPool.push_back(std::move(fresh));
@@ -485,19 +642,20 @@ QCoro::Task<bool> HttpConnection::writeResponse(const Response& response, bool h
     head += "\r\n";
 
     if (headRequest) {
-        m_socket->write(head);
+        write(std::move(head));
     } else if (response.file) {
-        m_socket->write(head);
+        write(std::move(head));
         const bool streamed = co_await streamFile(response);
         if (!streamed) co_return false;
     } else if (response.body.size() <= kInlineBody) {
-        m_socket->write(head + response.body);
+        head += response.body;
+        write(std::move(head));
     } else {
-        m_socket->write(head);
+        write(std::move(head));
         // In slices, so the socket never holds a copy of a large body.
         for (qsizetype offset = 0; offset < response.body.size(); offset += kFileChunk) {
-            m_socket->write(response.body.constData() + offset,
-                            std::min<qsizetype>(kFileChunk, response.body.size() - offset));
+            const qsizetype size = std::min<qsizetype>(kFileChunk, response.body.size() - offset);
+            write(response.body.mid(offset, size));
             const bool flushed = co_await waitWritten(kSendQueueLimit);
             if (!flushed) co_return false;
         }
@@ -519,17 +677,17 @@ QCoro::Task<bool> HttpConnection::streamFile(const Response& response) {
     if (remaining == 0) co_return true;
     auto pending = readPiece(std::min(remaining, kFileChunk));
     while (remaining > 0) {
-        const QByteArray piece = co_await pending;
+        QByteArray piece = co_await pending;
         if (!connected()) co_return false;
         if (piece.isEmpty()) {
             // The file ended before the announced length: the answer cannot be completed.
-            m_socket->abort();
+            closeSocket();
             co_return false;
         }
         remaining -= piece.size();
         // The next read runs on the worker while this piece goes out.
         if (remaining > 0) pending = readPiece(std::min(remaining, kFileChunk));
-        m_socket->write(piece);
+        write(std::move(piece));
         const bool flushed = co_await waitWritten(kSendQueueLimit);
         if (!flushed) co_return false;
     }
@@ -538,13 +696,13 @@ QCoro::Task<bool> HttpConnection::streamFile(const Response& response) {
 
 QCoro::Task<bool> HttpConnection::waitWritten(qint64 atMost) {
     qint64 lastQueued = -1;
-    while (connected() && m_socket->bytesToWrite() > atMost) {
-        const qint64 queued = m_socket->bytesToWrite();
+    while (connected() && m_outBytes > atMost) {
+        const qint64 queued = m_outBytes;
         if (queued != lastQueued) {
             armTimer(m_limits.writeTimeout);  // restarts whenever the peer takes bytes
             lastQueued = queued;
         }
-        co_await Wakeup{this};
+        co_await Wakeup{this, Waiting::Written};
         if (m_timedOut) {
             disarmTimer();
             co_return false;
@@ -565,14 +723,21 @@ QCoro::Task<> HttpConnection::closeGracefully() {
     if (!flushed) co_return;
     // The peer may still be sending (an unread body, pipelined requests): end our direction
     // only and drop what arrives until it closes too.
-    halfCloseSocket(m_socket->socketDescriptor());
+    halfCloseSocket(m_socket);
+    releaseIdleInput();
     armTimer(std::chrono::duration_cast<std::chrono::milliseconds>(kLinger));
-    while (connected() && !m_timedOut) {
-        // Reading is also what notices the peer's close.
-        while (connected() && m_socket->read(m_in.get(), m_inCapacity) > 0) {
+    static char dropped[16 * 1024];  // main thread only
+    while (connected() && !m_peerDone && !m_timedOut) {
+        const std::int64_t read = tcp::receive(m_socket, dropped, sizeof dropped);
+        if (read > 0) continue;
+        if (read == 0) {
+            m_peerDone = true;
+        } else if (read == tcp::kFailed) {
+            m_broken = true;
+        } else {
+            m_readable->setEnabled(true);
+            co_await Wakeup{this, Waiting::Readable};
         }
-        if (!connected()) break;
-        co_await Wakeup{this};
     }
     disarmTimer();
 }

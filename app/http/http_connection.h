@@ -2,34 +2,43 @@
 
 #include "http/http_server.h"
 #include "http/http_types.h"
+#include "http/tcp_socket.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <coroutine>
+#include <deque>
 #include <memory>
 #include <vector>
 
-class QTcpSocket;
+class QSocketNotifier;
 
 namespace beamlet::http {
 
+struct ConnectionBook;
+
 // One accepted TCP connection: reads requests one after the other (keep-alive, pipelining),
 // runs the handler for each and writes the answers in order. Everything happens on the main
-// loop; the object lives as long as its serving coroutine.
+// loop; the object lives as long as its serving coroutine. It reads and writes the socket
+// itself, so that a peer which has finished sending still gets its answer, and so that bytes go
+// from the kernel straight into the buffers the handler is given.
 class HttpConnection final : public BodySource,
                              public std::enable_shared_from_this<HttpConnection> {
 public:
-    // Takes over `socket` (it must have no parent) and serves it until the connection ends.
-    static std::shared_ptr<HttpConnection> start(QTcpSocket* socket,
+    // Takes over the connected non-blocking `socket` and serves it until the connection ends;
+    // the connection is counted in `book` until then.
+    static std::shared_ptr<HttpConnection> start(tcp::Descriptor socket, const QString& address,
                                                  std::shared_ptr<const Handler> handler,
-                                                 const ServerLimits& limits);
+                                                 const ServerLimits& limits,
+                                                 std::shared_ptr<ConnectionBook> book);
 
-    HttpConnection(QTcpSocket* socket, std::shared_ptr<const Handler> handler,
-                   const ServerLimits& limits);
+    HttpConnection(tcp::Descriptor socket, const QString& address,
+                   std::shared_ptr<const Handler> handler, const ServerLimits& limits,
+                   std::shared_ptr<ConnectionBook> book);
     ~HttpConnection() override;
 
     // Drops the connection at once. A handler still running gets ConnectionError from its next
@@ -40,17 +49,19 @@ public:
 
 private:
     struct Parser;
-    enum class Received { Data, Closed, TimedOut, BufferFull };
+    enum class Received { Data, Closed, TimedOut, TooSlow, BufferFull };
+    enum class Waiting { Nothing, Readable, Written };
     struct Wakeup;
 
     static QCoro::Task<> serve(std::shared_ptr<HttpConnection> self);
     QCoro::Task<> run();
     QCoro::Task<bool> readHeader(bool firstRequest);
+    static bool framingIsValid(const HeaderList& headers);
     // Reads into the input buffer, waiting when nothing has arrived.
-    QCoro::Task<Received> receive(std::optional<std::chrono::milliseconds> stallTimeout);
-    QCoro::Task<Received> readInto(char* data, qint64 capacity,
-                                   std::optional<std::chrono::milliseconds> stallTimeout,
-                                   qint64& count);
+    QCoro::Task<Received> receive(bool forBody);
+    // Reads what has arrived into `data`, waiting when nothing has. A body read fails after the
+    // stall time without a byte, or when the body arrives slower than the minimum rate.
+    QCoro::Task<Received> readInto(char* data, qint64 capacity, bool forBody, qint64& count);
     [[noreturn]] void failBody(Received received);
     bool bodyComplete() const;
     QCoro::Task<bool> writeResponse(const Response& response, bool headRequest, bool keepAlive,
@@ -61,33 +72,54 @@ private:
     QCoro::Task<> closeGracefully();
     QCoro::Task<bool> discardBody();
 
+    void ensureInput(qsizetype capacity);
+    void releaseIdleInput();
     QByteArray& chunkBuffer(qsizetype size);
     bool connected() const;
+    void write(QByteArray bytes);
+    void flushOutput();
+    void closeSocket();
     void wakeNow();
     void wakeLater();
     void armTimer(std::chrono::milliseconds timeout);
     void disarmTimer();
 
-    QPointer<QTcpSocket> m_socket;
+    tcp::Descriptor m_socket = tcp::kNoDescriptor;
+    std::unique_ptr<QSocketNotifier> m_readable;
+    std::unique_ptr<QSocketNotifier> m_writable;
     std::shared_ptr<const Handler> m_handler;
     ServerLimits m_limits;
     QString m_remoteAddress;
+    std::shared_ptr<ConnectionBook> m_book;
 
-    // Receives the socket's and the timer's signals; destroying it disconnects them.
+    // Receives the notifiers' and the timer's signals; destroying it disconnects them.
     QObject m_context;
     QTimer m_timer;
     bool m_timedOut = false;
     bool m_aborted = false;
+    bool m_broken = false;             // the socket failed: nothing more goes either way
+    bool m_peerDone = false;           // the peer has finished sending; answers may still go out
     std::coroutine_handle<> m_waiter;  // the one coroutine waiting for socket or timer events
+    Waiting m_waitingFor = Waiting::Nothing;
 
-    // Bytes read from the socket and not yet taken by the parser: [m_inBegin, m_inEnd).
+    // Bytes read from the socket and not yet taken by the parser: [m_inBegin, m_inEnd). Held only
+    // while a request is being read, so an idle connection costs no buffer.
     std::unique_ptr<char[]> m_in;
     qsizetype m_inCapacity = 0;
     qsizetype m_inBegin = 0;
     qsizetype m_inEnd = 0;
 
+    // Answer bytes the socket has not taken yet; the first is sent from m_outOffset on.
+    std::deque<QByteArray> m_out;
+    qsizetype m_outOffset = 0;
+    qint64 m_outBytes = 0;
+
     std::vector<QByteArray> m_chunkPool;
     QByteArray m_overflowChunk;
+
+    // The body's progress against the minimum rate: bytes and waiting time in the current span.
+    qint64 m_rateBytes = 0;
+    std::chrono::steady_clock::duration m_rateWaited{};
 
     std::unique_ptr<Parser> m_parser;
     bool m_bodyOpen = false;            // the current request's body may still be read

@@ -1,17 +1,68 @@
 #include "http/http_listener.h"
 
-#include <QTcpSocket>
-
 namespace beamlet::http {
 
-void HttpListener::incomingConnection(qintptr descriptor) {
-    auto* socket = new QTcpSocket(this);
-    if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
-                                     QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        delete socket;
-        return;
+namespace {
+
+using namespace std::chrono_literals;
+
+// Connections taken per wake-up before other events get their turn (the notifier fires again).
+constexpr int kAcceptsPerWake = 64;
+// How long accepting rests when not even the reserve descriptor can take a connection.
+constexpr auto kOutOfDescriptorsPause = 100ms;
+
+}  // namespace
+
+HttpListener::HttpListener(Accept accept, QObject* parent)
+    : QObject(parent), m_accept(std::move(accept)) {
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kOutOfDescriptorsPause);
+    connect(&m_pause, &QTimer::timeout, this, [this] {
+        if (m_notifier) m_notifier->setEnabled(true);
+    });
+}
+
+HttpListener::~HttpListener() {
+    close();
+}
+
+bool HttpListener::listen(const QHostAddress& address, quint16 port) {
+    if (!m_server.listen(address, port)) return false;
+    // QTcpServer's own accepting stays off: it has no answer to running out of descriptors.
+    m_server.pauseAccepting();
+    m_notifier =
+        std::make_unique<QSocketNotifier>(m_server.socketDescriptor(), QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { acceptPending(); });
+    return true;
+}
+
+void HttpListener::close() {
+    m_pause.stop();
+    m_notifier.reset();  // before the descriptor it watches goes
+    m_server.close();
+}
+
+void HttpListener::acceptPending() {
+    const tcp::Descriptor listener = m_server.socketDescriptor();
+    for (int i = 0; i < kAcceptsPerWake && m_notifier; ++i) {
+        const tcp::Accepted accepted = tcp::accept(listener);
+        switch (accepted.status) {
+            case tcp::Accepted::Connection:
+                m_accept(accepted.socket);
+                break;
+            case tcp::Accepted::Empty:
+                return;
+            case tcp::Accepted::Failed:
+                break;  // that peer gave up; the next one may be fine
+            case tcp::Accepted::OutOfDescriptors:
+                if (!m_reserve.refuseOne(listener)) {
+                    m_notifier->setEnabled(false);
+                    m_pause.start();
+                    return;
+                }
+                break;
+        }
     }
-    addPendingConnection(socket);
 }
 
 }  // namespace beamlet::http

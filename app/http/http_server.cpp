@@ -1,8 +1,10 @@
 #include "http/http_server.h"
 
+#include "http/connection_book.h"
 #include "http/http_connection.h"
+#include "http/memory_release.h"
 
-#include <QTcpSocket>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -11,11 +13,21 @@ namespace beamlet::http {
 HttpServer::HttpServer(Handler handler, ServerLimits limits, QObject* parent)
     : QObject(parent),
       m_limits(limits),
-      m_sharedHandler(std::make_shared<const Handler>(std::move(handler))) {
-    connect(&m_listener, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+      m_listener([this](tcp::Descriptor descriptor) { onAccepted(descriptor); }),
+      m_sharedHandler(std::make_shared<const Handler>(std::move(handler))),
+      m_book(std::make_shared<ConnectionBook>()) {
+    m_book->maxTotal = m_limits.maxConnections;
+    m_book->maxPerAddress = m_limits.maxConnectionsPerAddress;
+    m_releaseMemory.setSingleShot(true);
+    m_releaseMemory.setInterval(std::chrono::milliseconds(500));
+    connect(&m_releaseMemory, &QTimer::timeout, this, [] { releaseFreeMemory(); });
+    m_book->allClosed = [timer = QPointer<QTimer>(&m_releaseMemory)] {
+        if (timer) timer->start();
+    };
 }
 
 HttpServer::~HttpServer() {
+    m_book->allClosed = nullptr;
     close();
 }
 
@@ -37,10 +49,6 @@ bool HttpServer::isListening() const {
 
 void HttpServer::close() {
     m_listener.close();
-    while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
-        socket->abort();
-        socket->deleteLater();
-    }
     // abort() may end a connection on the spot; work on a copy of the list.
     const auto connections = std::exchange(m_connections, {});
     for (const auto& weak : connections) {
@@ -48,13 +56,17 @@ void HttpServer::close() {
     }
 }
 
-void HttpServer::onNewConnection() {
-    std::erase_if(m_connections, [](const auto& weak) { return weak.expired(); });
-    while (QTcpSocket* socket = m_listener.nextPendingConnection()) {
-        // The connection owns the socket from here on, whatever happens to the listener.
-        socket->setParent(nullptr);
-        m_connections.push_back(HttpConnection::start(socket, m_sharedHandler, m_limits));
+void HttpServer::onAccepted(qintptr descriptor) {
+    const QString address = QString::fromStdString(tcp::peerAddress(descriptor));
+    // Over a cap the connection is closed at once: one peer cannot take every slot, and the
+    // process keeps descriptors for its own files.
+    if (!m_book->admit(address)) {
+        tcp::close(descriptor);
+        return;
     }
+    std::erase_if(m_connections, [](const auto& weak) { return weak.expired(); });
+    m_connections.push_back(
+        HttpConnection::start(descriptor, address, m_sharedHandler, m_limits, m_book));
 }
 
 }  // namespace beamlet::http

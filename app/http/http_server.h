@@ -5,8 +5,7 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QPointer>
-#include <QTcpServer>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -21,18 +20,27 @@ struct ServerLimits {
     qint64 socketReadBuffer = 256 * 1024;
     // A peer that takes none of an answer's bytes for this long is dropped.
     std::chrono::milliseconds writeTimeout{60'000};
+    // Connections open at once, in all and from one address; more are closed as they come.
+    int maxConnections = 512;
+    int maxConnectionsPerAddress = 64;
+    // A body must bring at least minBodyRate bytes per second, counted over each span of
+    // bodyRateWindow that the server spends waiting for it (the first span is the grace period).
+    qint64 minBodyRate = 1024;
+    std::chrono::milliseconds bodyRateWindow{60'000};
 };
 
 class HttpConnection;
+struct ConnectionBook;
 
 // HTTP/1.1 server on the main event loop: keep-alive, pipelining, chunked request bodies,
 // bodies handed to the handler chunk by chunk, file bodies streamed from an I/O worker.
 //
 // A body the handler leaves unread is read and dropped after the answer when at most 1 MiB of
 // it remains; otherwise the answer carries "connection: close" and the connection ends. A body
-// that stops arriving for idleTimeout fails the handler's next read with ConnectionError. A
-// malformed request is answered 400 (431 for an oversized header, 408 for one that takes longer
-// than headerTimeout) and the connection is closed.
+// that stops arriving for idleTimeout, or arrives slower than minBodyRate, fails the handler's
+// next read with ConnectionError. A malformed request is answered 400 (431 for an oversized
+// header, 408 for one that takes longer than headerTimeout) and the connection is closed. A peer
+// that stops sending after a request (a half-close) still gets the answer.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -49,12 +57,15 @@ public:
     void close();
 
 private:
-    void onNewConnection();
+    void onAccepted(qintptr descriptor);
 
     ServerLimits m_limits;
     HttpListener m_listener;
     // Connections keep their own copy: handlers may outlive the server.
     std::shared_ptr<const Handler> m_sharedHandler;
+    std::shared_ptr<ConnectionBook> m_book;
+    // Gives memory back once a burst of connections is over.
+    QTimer m_releaseMemory;
     std::vector<std::weak_ptr<HttpConnection>> m_connections;
 };
 

@@ -40,7 +40,7 @@ QCoro::Task<std::optional<QByteArray>> Request::readChunk() {
 QCoro::Task<QByteArray> Request::readAll(qsizetype maxBytes) {
     QByteArray all;
     while (auto chunk = co_await readChunk()) {
-        if (chunk->size() > maxBytes - all.size()) throw ConnectionError("Request body too large");
+        if (chunk->size() > maxBytes - all.size()) throw BodyTooLarge();
         all.append(*chunk);
     }
     co_return all;

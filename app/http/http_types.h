@@ -35,6 +35,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by Request::readAll and readText when the body is longer than the caller allows.
+class BodyTooLarge : public ConnectionError {
+public:
+    BodyTooLarge() : ConnectionError("Request body too large") {}
+};
+
 // Where a request body comes from; the connection implements it.
 class BodySource {
 public:
@@ -59,7 +65,7 @@ public:
 
     // The next body chunk, or nothing at the end of the body. Throws ConnectionError.
     QCoro::Task<std::optional<QByteArray>> readChunk();
-    // The whole body; throws ConnectionError when it is longer than maxBytes.
+    // The whole body; throws BodyTooLarge when it is longer than maxBytes.
     QCoro::Task<QByteArray> readAll(qsizetype maxBytes = 16 * 1024 * 1024);
     // The whole body as text, decoded with the charset of "content-type" (UTF-8 when none).
     QCoro::Task<QString> readText(qsizetype maxBytes = 16 * 1024 * 1024);

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -185,9 +186,42 @@ void DatagramChannel::handle(QByteArrayView payload, const DatagramPeer& sender)
 
 void DatagramChannel::checkAndNotifyTextInput(const DatagramPeer& sender) {
     if (!m_controller) return;
-    if (m_controller->isTextInputActive()) notify(sender);
-    QTimer::singleShot(m_secondLook, this,
-                       [this, sender] { secondLook(this, m_controller, sender); });
+    if (std::find(m_lookFor.begin(), m_lookFor.end(), sender) == m_lookFor.end())
+        m_lookFor.push_back(sender);
+    if (!m_lookQueued) {
+        m_lookQueued = true;
+        QMetaObject::invokeMethod(this, &DatagramChannel::lookNow, Qt::QueuedConnection);
+    }
+}
+
+void DatagramChannel::lookNow() {
+    m_lookQueued = false;
+    const std::vector<DatagramPeer> senders = std::exchange(m_lookFor, {});
+    if (!m_controller) return;
+    const bool active = m_controller->isTextInputActive();
+    for (const DatagramPeer& sender : senders) {
+        if (active) notify(sender);
+        scheduleSecondLook(sender);
+    }
+}
+
+void DatagramChannel::scheduleSecondLook(const DatagramPeer& sender) {
+    for (const auto& [peer, timer] : m_secondLooks) {
+        if (peer == sender) {
+            timer->start();  // from the latest tap on
+            return;
+        }
+    }
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(m_secondLook);
+    connect(timer, &QTimer::timeout, this, [this, sender, timer] {
+        std::erase_if(m_secondLooks, [timer](const auto& entry) { return entry.second == timer; });
+        timer->deleteLater();
+        secondLook(this, m_controller, sender);
+    });
+    m_secondLooks.emplace_back(sender, timer);
+    timer->start();
 }
 
 // The delayed look also asks the host program, which may see a focus change the first look

@@ -13,6 +13,9 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QTimer;
 
 namespace beamlet {
 
@@ -47,7 +50,9 @@ public:
                     QObject* parent = nullptr);
     ~DatagramChannel() override;
 
-    // Sends "KEYBOARD_SHOW" to the sender now if a text field has focus, and looks again later.
+    // Sends "KEYBOARD_SHOW" to the sender if a text field has focus, and looks again later. The
+    // taps of a burst share one look, once the datagrams at hand are handled, and one later look
+    // `secondLook` after the sender's last tap: a flood of taps costs a look, not one each.
     void checkAndNotifyTextInput(const DatagramPeer& sender);
 
 Q_SIGNALS:
@@ -58,6 +63,8 @@ private:
     void handle(QByteArrayView payload, const DatagramPeer& sender);
     const QString& addressText(const DatagramPeer& sender);
     void notify(const DatagramPeer& to);
+    void lookNow();
+    void scheduleSecondLook(const DatagramPeer& sender);
     static QCoro::Task<> secondLook(QPointer<DatagramChannel> channel,
                                     QPointer<MouseController> controller, DatagramPeer sender);
 
@@ -68,6 +75,10 @@ private:
     // The filter's text for the latest sender: one phone sends many datagrams in a row.
     std::optional<DatagramPeer> m_textPeer;
     QString m_text;
+    // Senders waiting for the look after the current datagrams, and the later look per sender.
+    std::vector<DatagramPeer> m_lookFor;
+    bool m_lookQueued = false;
+    std::vector<std::pair<DatagramPeer, QTimer*>> m_secondLooks;
 };
 
 }  // namespace beamlet

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <fcntl.h>
@@ -22,6 +23,9 @@ constexpr std::size_t kSlotSize = 65536;
 constexpr int kReceiveBuffer = 1 << 20;
 // Batches read per wake-up before other events get their turn (the notifier fires again).
 constexpr int kBatchesPerWake = 16;
+// Time spent handing out datagrams per wake-up: a flood of costly commands must leave the event
+// loop to the HTTP server and the window between slices. What is left waits in the buffers.
+constexpr auto kHandlingBudget = std::chrono::milliseconds(4);
 
 DatagramPeer peerFrom(const sockaddr_storage& name) {
     DatagramPeer peer;
@@ -78,6 +82,10 @@ struct DatagramSocket::Impl {
     bool reading = false;
     bool reenable = false;
     bool* destroyed = nullptr;
+    // Datagrams read into the buffers and not handed out yet: [next, count).
+    int next = 0;
+    int count = 0;
+    bool resumeQueued = false;
 
     Impl() {
         for (int i = 0; i < kBatch; ++i) {
@@ -122,15 +130,36 @@ struct DatagramSocket::Impl {
         bool gone = false;
         destroyed = &gone;
         reading = true;
-        for (int round = 0; round < kBatchesPerWake; ++round) {
-            const int count = receiveBatch();
-            for (int i = 0; i < count; ++i) {
-                receiver(QByteArrayView(static_cast<const char*>(vectors[i].iov_base),
-                                        qsizetype(messages[i].msg_len)),
-                         peerFrom(names[i]));
-                if (gone) return;  // a handler deleted the socket
+        const auto start = std::chrono::steady_clock::now();
+        for (int round = 0;;) {
+            if (next >= count) {
+                // An earlier short batch means the queue was empty: spare the call that says so.
+                if (round == kBatchesPerWake || (round > 0 && count < kBatch)) break;
+                ++round;
+                count = std::max(receiveBatch(), 0);
+                next = 0;
+                if (count == 0) break;
             }
-            if (count < kBatch) break;  // the queue is empty: spare the call that says so
+            const int i = next++;
+            receiver(QByteArrayView(static_cast<const char*>(vectors[i].iov_base),
+                                    qsizetype(messages[i].msg_len)),
+                     peerFrom(names[i]));
+            if (gone) return;  // a handler deleted the socket
+            if (std::chrono::steady_clock::now() - start > kHandlingBudget) {
+                // The rest after other events; the notifier does not fire for what is already
+                // read, so the buffered rest is resumed from the loop.
+                if (next < count && !resumeQueued) {
+                    resumeQueued = true;
+                    QMetaObject::invokeMethod(
+                        notifier.get(),
+                        [this] {
+                            resumeQueued = false;
+                            readPending();
+                        },
+                        Qt::QueuedConnection);
+                }
+                break;
+            }
         }
         destroyed = nullptr;
         reading = false;

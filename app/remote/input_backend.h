@@ -91,6 +91,11 @@ public:
     // The key for one UTF-16 code unit on the current layout: low byte the virtual key, high
     // byte the shift state (1 Shift, 2 Ctrl, 4 Alt); -1 when the layout has no key for it.
     virtual std::int16_t vkKeyScan(char16_t unit) = 0;
+
+    // The calls between beginBatch() and endBatch() may reach the system together; endBatch()
+    // returns once they all have. Outside a batch every call stands alone.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
 };
 
 }  // namespace beamlet

@@ -144,7 +144,8 @@ KeySym keysymForChar(char32_t c) {
 }
 
 // Each call waits for the server to have carried it out, so that whatever looks next, on any
-// connection, sees its effect.
+// connection, sees its effect. Inside a batch (a typed text) the key events go out together and
+// the wait happens once at its end, with the keyboard map read once for the whole batch.
 class X11InputBackend : public InputBackend {
 public:
     X11InputBackend(const x11::Api& x, Display* display) : x(x), m_display(display) {
@@ -171,6 +172,14 @@ public:
         }
         if (!keycode) return;
         x.XTestFakeKeyEvent(m_display, keycode, (flags & keyflag::Up) ? False : True, CurrentTime);
+        if (!m_batch) x.XSync(m_display, False);
+    }
+
+    void beginBatch() override { m_batch = true; }
+
+    void endBatch() override {
+        m_batch = false;
+        m_map.clear();
         x.XSync(m_display, False);
     }
 
@@ -243,16 +252,12 @@ public:
         KeyCode keycode = x.XKeysymToKeycode(m_display, sym);
         if (keycode) {
             // Only the plain and the shifted level are reachable with the modifiers we press.
-            int perCode = 0;
-            KeySym* syms = x.XGetKeyboardMapping(m_display, keycode, 1, &perCode);
-            if (syms && perCode > 0 && syms[0] == sym) {
-                shift = false;
-            } else if (syms && perCode > 1 && syms[1] == sym) {
-                shift = true;
+            const int level = levelOf(keycode, sym);
+            if (level == 0 || level == 1) {
+                shift = level == 1;
             } else {
                 keycode = 0;
             }
-            if (syms) x.XFree(syms);
         }
         if (!keycode) keycode = borrowKeycode(sym);
         if (!keycode) return kNoneVk;
@@ -277,6 +282,44 @@ private:
             button(number, true);
             button(number, false);
         }
+    }
+
+    // Which of the keycode's first two levels holds `sym`: 0, 1, or -1 for neither.
+    int levelOf(KeyCode keycode, KeySym sym) {
+        if (m_batch) {
+            if (m_map.empty()) loadMap();
+            const int row = int(keycode) - m_mapMin;
+            if (row < 0 || m_mapPerCode <= 0 || std::size_t(row + 1) * m_mapPerCode > m_map.size())
+                return -1;
+            const KeySym* syms = m_map.data() + std::size_t(row) * m_mapPerCode;
+            if (syms[0] == sym) return 0;
+            if (m_mapPerCode > 1 && syms[1] == sym) return 1;
+            return -1;
+        }
+        int perCode = 0;
+        KeySym* syms = x.XGetKeyboardMapping(m_display, keycode, 1, &perCode);
+        int level = -1;
+        if (syms && perCode > 0 && syms[0] == sym) {
+            level = 0;
+        } else if (syms && perCode > 1 && syms[1] == sym) {
+            level = 1;
+        }
+        if (syms) x.XFree(syms);
+        return level;
+    }
+
+    void loadMap() {
+        int min = 0, max = 0;
+        x.XDisplayKeycodes(m_display, &min, &max);
+        int perCode = 0;
+        KeySym* syms = x.XGetKeyboardMapping(m_display, KeyCode(min), max - min + 1, &perCode);
+        m_mapMin = min;
+        m_mapPerCode = syms ? perCode : 0;
+        if (syms) {
+            m_map.assign(syms, syms + std::size_t(max - min + 1) * std::size_t(perCode));
+            x.XFree(syms);
+        }
+        if (m_map.empty()) m_map.push_back(NoSymbol);  // loaded, if empty
     }
 
     KeyCode keycodeFor(KeySym sym) {
@@ -312,6 +355,7 @@ private:
         KeySym both[2] = {sym, sym};
         x.XChangeKeyboardMapping(m_display, keycode, 2, both, 1);
         x.XSync(m_display, False);
+        m_map.clear();  // read again when next needed
         m_borrowed.emplace_back(keycode, sym);
         return keycode;
     }
@@ -324,6 +368,11 @@ private:
     std::int64_t m_wheelRemainder = 0;
     std::int64_t m_hWheelRemainder = 0;
     bool m_enabledDpms = false;
+    bool m_batch = false;
+    // The keyboard map during a batch: m_mapPerCode keysyms per keycode from m_mapMin on.
+    std::vector<KeySym> m_map;
+    int m_mapMin = 0;
+    int m_mapPerCode = 0;
     std::vector<KeyCode> m_spare;
     std::size_t m_nextSpare = 0;
     std::vector<std::pair<KeyCode, KeySym>> m_borrowed;

@@ -172,7 +172,17 @@ void MouseController::typeChar(const QString& text) {
     m_isScreenOff = false;
     if (text == QLatin1String("BACKSPACE")) return keyTap(vk::Back);
     if (text == QLatin1String("ENTER")) return keyTap(vk::Return);
-    for (const QChar unit : text) {
+    qsizetype length = std::min(text.size(), kMaxTypedText);
+    if (length < text.size() && length > 0 && text[length - 1].isHighSurrogate()) --length;
+    if (length == 0) return;
+    // The keys go to the system together, not one round trip each.
+    const std::shared_ptr<InputBackend> input = backend();
+    struct Batch {
+        InputBackend& input;
+        explicit Batch(InputBackend& input) : input(input) { input.beginBatch(); }
+        ~Batch() { input.endBatch(); }
+    } batch(*input);
+    for (const QChar unit : QStringView(text).left(length)) {
         const std::int16_t answer = vkKeyScanCall(unit.unicode());
         const auto key = std::uint8_t(answer & 0xFF);
         const int shiftState = (answer >> 8) & 0xFF;

@@ -30,6 +30,9 @@ public:
     static constexpr int kBrightnessStep = 10;
     static constexpr int kStartVolume = 50;
     static constexpr int kStartBrightness = 50;
+    // typeChar types at most this many UTF-16 code units of a text; the rest is dropped, so one
+    // command cannot hold the event loop for long.
+    static constexpr qsizetype kMaxTypedText = 4096;
 
     explicit MouseController(RemoteParts parts = {}, QObject* parent = nullptr);
     ~MouseController() override;

@@ -6,7 +6,9 @@
 #include "core/notifier.h"
 #include "history/history_entry.h"
 #include "history/history_list.h"
+#include "server/address_quota.h"
 #include "server/json_text.h"
+#include "server/text_body.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,17 +24,18 @@ constexpr QRgb kCopiedGreen = 0xFF2E7D32;
 QCoro::Task<http::Response> handleClipboard(ClipboardEndpoint endpoint, http::Request& request) {
     const http::Response failure =
         http::Response::text(500, QStringLiteral("Internal Server Error"));
-    QString body;
+    std::optional<QString> body;
     try {
-        body = co_await request.readText();
+        body = co_await readTextBody(request);
     } catch (const std::exception&) {
         co_return failure;
     }
+    if (!body) co_return payloadTooLarge();
     if (!endpoint.devices || !endpoint.memory) co_return failure;
     if (!endpoint.devices->isKnown(request.remoteAddress))
         co_return http::Response::text(403, QStringLiteral("Forbidden"));
 
-    const QJsonDocument json = QJsonDocument::fromJson(body.toUtf8());
+    const QJsonDocument json = QJsonDocument::fromJson(body->toUtf8());
     if (!json.isObject()) co_return failure;
     const QJsonObject object = json.object();
     const QJsonValue text = object["text"];
@@ -41,6 +44,8 @@ QCoro::Task<http::Response> handleClipboard(ClipboardEndpoint endpoint, http::Re
                                                        : jsonTextForm(object["sender"]);
     const QString content = text.toString();
     if (content.isEmpty()) co_return http::Response::text(200, QStringLiteral("Clipboard updated"));
+    if (endpoint.quota && !endpoint.quota->take(request.remoteAddress, content.size() * 2))
+        co_return tooManyRequests();
 
     // Remembered before the write so that the clipboard watch, which may run while we wait,
     // already takes the new content for one it has seen.

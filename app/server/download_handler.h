@@ -6,11 +6,12 @@
 
 namespace beamlet {
 
-class FolderLocator;
+class ReceivedFiles;
 
-// GET/HEAD "/download/<filename>": one file below the received-files folder of `folders` (the
-// name may hold an encoded "/"), streamed from disk as an attachment.
-QCoro::Task<http::Response> handleDownload(std::shared_ptr<FolderLocator> folders,
+// GET/HEAD "/download/<filename>": one file below the received-files folder (the name may hold
+// an encoded "/"), streamed from disk as an attachment. What cannot be reached without passing
+// a link is not there.
+QCoro::Task<http::Response> handleDownload(std::shared_ptr<ReceivedFiles> received,
                                            http::Request& request);
 
 }  // namespace beamlet

@@ -3,7 +3,9 @@
 #include "core/pairing_requests.h"
 #include "history/history_entry.h"
 #include "history/history_list.h"
+#include "server/address_quota.h"
 #include "server/json_text.h"
+#include "server/text_body.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,14 +15,15 @@ namespace beamlet {
 QCoro::Task<http::Response> handleMessage(MessageEndpoint endpoint, http::Request& request) {
     const http::Response failure =
         http::Response::text(500, QStringLiteral("Internal Server Error"));
-    QString body;
+    std::optional<QString> body;
     try {
-        body = co_await request.readText();
+        body = co_await readTextBody(request);
     } catch (const std::exception&) {
         co_return failure;
     }
+    if (!body) co_return payloadTooLarge();
 
-    const QJsonDocument json = QJsonDocument::fromJson(body.toUtf8());
+    const QJsonDocument json = QJsonDocument::fromJson(body->toUtf8());
     if (!json.isObject()) co_return failure;
     const QJsonObject object = json.object();
     const QJsonValue text = object["text"];
@@ -28,8 +31,10 @@ QCoro::Task<http::Response> handleMessage(MessageEndpoint endpoint, http::Reques
     if (!text.isString() || (!isMissing(sender) && !sender.isString())) co_return failure;
 
     const QString senderName = isMissing(sender) ? QStringLiteral("Unknown") : sender.toString();
-    if (endpoint.history)
-        endpoint.history->prepend(history_entry::message(senderName, text.toString()));
+    const QString entry = history_entry::message(senderName, text.toString());
+    if (endpoint.quota && !endpoint.quota->take(request.remoteAddress, entry.size() * 2))
+        co_return tooManyRequests();
+    if (endpoint.history) endpoint.history->prepend(entry);
 
     if (endpoint.requests && !request.remoteAddress.isEmpty())
         endpoint.requests->ask({senderName, request.remoteAddress, QStringLiteral("mobile")});

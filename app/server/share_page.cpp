@@ -1,8 +1,8 @@
 #include "server/share_page.h"
 
-#include "core/app_dir.h"
 #include "core/local_device.h"
 #include "core/uri_component.h"
+#include "server/received_files.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -51,8 +51,9 @@ QString renderFileList(const QStringList& fileNames) {
 
 QStringList sharedFileNames(const QString& folder) {
     QStringList names;
-    // Hidden files are left out: uploads in progress live in hidden temporary files.
-    QDirIterator entries(folder, QDir::Files);
+    // Hidden files are left out: uploads in progress live in hidden temporary files. Links are
+    // not served, so they are not listed either.
+    QDirIterator entries(folder, QDir::Files | QDir::NoSymLinks);
     while (names.size() < kSharePageMaxFiles && entries.hasNext()) {
         entries.next();
         names.append(entries.fileName());
@@ -82,7 +83,7 @@ QString renderSharePage(const QString& deviceName, const QStringList& fileNames)
 
 QCoro::Task<http::Response> handleSharePage(SharePageEndpoint endpoint, http::Request&) {
     if (!endpoint.self) throw std::runtime_error("home screen closed");
-    const QString folder = getAppDir(*endpoint.folders);
+    const QString folder = endpoint.received->folder();
     co_return http::Response::text(
         200, renderSharePage(endpoint.self->name(), sharedFileNames(folder)), "text/html");
 }

@@ -7,10 +7,12 @@
 #include "core/transfer_display.h"
 #include "history/history_list.h"
 #include "remote/mouse_http_handler.h"
+#include "server/address_quota.h"
 #include "server/clipboard_handler.h"
 #include "server/connect_handler.h"
 #include "server/download_handler.h"
 #include "server/message_handler.h"
+#include "server/received_files.h"
 #include "server/share_page.h"
 #include "server/upload_handler.h"
 #include "session/home_screen_state.h"
@@ -42,11 +44,14 @@ http::Router buildRouteTable(QPointer<HomeScreenState> state) {
     // Who may join the devices is the user's choice: the endpoints ask instead of adding.
     const QPointer<PairingRequests> requests = state->pairingRequests();
 
-    const UploadEndpoint upload{services.folders, &state->transfer(), history, requests};
-    const ClipboardEndpoint clipboard{devices, &state->clipboardMemory(), history,
-                                      services.clipboard, services.notifier};
-    const SharePageEndpoint sharePage{self, services.folders};
-    const MessageEndpoint message{history, requests};
+    const auto received = std::make_shared<ReceivedFiles>(services.folders);
+    const auto quota = std::make_shared<AddressQuota>();
+
+    const UploadEndpoint upload{received, &state->transfer(), history, requests};
+    const ClipboardEndpoint clipboard{
+        devices, &state->clipboardMemory(), history, services.clipboard, services.notifier, quota};
+    const SharePageEndpoint sharePage{self, received};
+    const MessageEndpoint message{history, requests, quota};
     const ConnectEndpoint connect{requests, self, [state] {
                                       // An allowed pairing closes the pairing dialog, so the
                                       // user sees the new device in the list at once.
@@ -54,7 +59,7 @@ http::Router buildRouteTable(QPointer<HomeScreenState> state) {
                                   }};
 
     router.add("POST", "/upload", withContext(handleUpload, upload));
-    router.addGet("/download/<filename>", withContext(handleDownload, services.folders));
+    router.addGet("/download/<filename>", withContext(handleDownload, received));
     router.add("POST", "/clipboard", withContext(handleClipboard, clipboard));
     router.add("POST", "/mouse", state->remote().mouseHandler());
     router.addGet("/", withContext(handleSharePage, sharePage));

@@ -1,6 +1,8 @@
+#include "support/endpoint_client.h"
 #include "support/raw_http_client.h"
 #include "support/sanitizers.h"
 
+#include "http/http_half_close.h"
 #include "http/http_server.h"
 
 #include <QCoro/QCoroSignal>
@@ -13,6 +15,10 @@
 #include <QTimer>
 
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace beamlet::http;
 using beamlet::test::kAddressSanitizer;
@@ -53,6 +59,16 @@ QByteArray chunked(const QByteArray& body, const QList<qsizetype>& sizes) {
 void resetPeakRss() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+// Resident memory of this process now, in KiB; Linux only.
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
 }
 
 // Peak resident memory of this process, in KiB; Linux only.
@@ -378,8 +394,19 @@ private slots:
             QVERIFY2(peakRssKiB() - peakBefore < 64 * 1024, "memory grew with the body");
     }
 
+    // Time the handler keeps the body waiting is not the peer's: it never counts against the
+    // minimum body rate.
+    void slowHandlerStopsTheSender_data() {
+        QTest::addColumn<int>("rateWindowMs");
+        QTest::newRow("default limits") << 60'000;
+        QTest::newRow("rate window shorter than the pause") << 100;
+    }
+
     void slowHandlerStopsTheSender() {
-        const auto server = startServer();
+        QFETCH(int, rateWindowMs);
+        ServerLimits limits;
+        limits.bodyRateWindow = std::chrono::milliseconds(rateWindowMs);
+        const auto server = startServer(limits);
         QVERIFY(server);
         constexpr qint64 total = 96 * 1024 * 1024;
         RawHttpClient client(server->serverPort());
@@ -397,6 +424,121 @@ private slots:
         const auto response = client.readResponse(false, kBulkMs);
         QVERIFY(response);
         QCOMPARE(response->body, QByteArray::number(total));
+    }
+
+    // A body must keep coming at the minimum rate: a trickle ends the connection and the
+    // handler's read fails; a slow but steady body is fine.
+    void bodyRate_data() {
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("trickle") << 1 << 100'000 << false;
+        QTest::newRow("slow but steady") << 300 << 3'000 << true;
+    }
+
+    void bodyRate() {
+        QFETCH(int, piece);
+        QFETCH(int, total);
+        QFETCH(bool, completes);
+        ServerLimits limits;
+        limits.minBodyRate = 1024;
+        limits.bodyRateWindow = 400ms;  // at least 410 bytes in every 400 ms of waiting
+        const auto server = startServer(limits);
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send("POST /count HTTP/1.1\r\ncontent-length: " + QByteArray::number(total) +
+                    "\r\n\r\n");
+        QTimer trickle;
+        int sent = 0;
+        QObject::connect(&trickle, &QTimer::timeout, &client.socket(), [&] {
+            if (sent >= total || !client.isConnected()) return;
+            client.send(QByteArray(std::min(piece, total - sent), 't'));
+            sent += piece;
+        });
+        trickle.start(100);
+        if (completes) {
+            const auto response = client.readResponse(false, 5000);
+            QVERIFY(response);
+            QCOMPARE(response->body, QByteArray::number(total));
+        } else {
+            QVERIFY(client.waitForClosed(5000));
+            QVERIFY(m_seen.handlerDone);
+            QCOMPARE(m_seen.readError, QStringLiteral("Request body arrives too slowly"));
+        }
+    }
+
+    // Connections are capped in all and per address: over a cap a connection is closed at
+    // once, and a newcomer from another address is served while one address holds its cap.
+    void connectionCaps() {
+        ServerLimits limits;
+        limits.maxConnections = 6;
+        limits.maxConnectionsPerAddress = 4;
+        const auto server = startServer(limits);
+        QVERIFY(server);
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        const auto open = [&](const char* from) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->bind(QHostAddress(QString::fromLatin1(from)));
+            socket->connectToHost(QHostAddress::LocalHost, server->serverPort());
+            socket->waitForConnected(2000);
+            socket->write("GET /echo HTTP/1.1\r\n");  // a header that is not done yet
+            socket->flush();
+            return socket;
+        };
+        const auto closedByServer = [](QTcpSocket& socket) {
+            return waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                             3000);
+        };
+        const auto served = [&](const char* from) {
+            return beamlet::test::httpRequest(server->serverPort(), "GET", "/echo", {}, {},
+                                              QString::fromLatin1(from))
+                       .status == 200;
+        };
+
+        for (int i = 0; i < 4; ++i) held.push_back(open("127.0.0.2"));
+        const auto fifth = open("127.0.0.2");
+        QVERIFY(closedByServer(*fifth));
+        QVERIFY(served("127.0.0.3"));
+        for (const QTcpSocket* socket : {held[0].get(), held[3].get()})
+            QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+
+        held.push_back(open("127.0.0.3"));
+        held.push_back(open("127.0.0.4"));
+        const auto seventh = open("127.0.0.5");
+        QVERIFY(closedByServer(*seventh));
+        held.pop_back();  // a slot comes free
+        QVERIFY(waitUntil([&] { return served("127.0.0.5"); }, 3000));
+    }
+
+    // With no descriptor left, a waiting connection is taken and closed rather than left in
+    // the backlog (where it would keep the listener readable and the loop spinning), and
+    // serving goes on once descriptors are free again.
+    void runningOutOfDescriptors() {
+        const auto server = startServer();
+        QVERIFY(server);
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+        const rlimit saved = limit;
+        // Everything but one descriptor in use: the client's socket takes the last one.
+        std::vector<int> fillers;
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 512);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+        ::close(fillers.back());
+        fillers.pop_back();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server->serverPort());
+        const bool closed =
+            waitUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 3000);
+        for (const int fd : fillers) ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        QVERIFY(closed);
+
+        RawHttpClient next(server->serverPort());
+        next.send(get("/echo"));
+        const auto response = next.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
     }
 
     void badRequests_data() {
@@ -430,6 +572,22 @@ private slots:
                                                       "POST /echo HTTP/1.1\r\ntransfer-encoding: "
                                                       "chunked\r\n\r\n2\r\nabcd\r\n0\r\n\r\n")
                                                << bad;
+        // A body whose end cannot be told: the connection cannot go on after it.
+        QTest::newRow("transfer-encoding not ending in chunked")
+            << QByteArray(
+                   "POST /echo HTTP/1.1\r\ntransfer-encoding: xchunked\r\n"
+                   "content-length: 2\r\n\r\nab")
+            << bad;
+        QTest::newRow("chunked not last")
+            << QByteArray(
+                   "POST /echo HTTP/1.1\r\ntransfer-encoding: chunked, gzip\r\n\r\n"
+                   "2\r\nab\r\n0\r\n\r\n")
+            << bad;
+        QTest::newRow("transfer-encoding and content-length")
+            << QByteArray(
+                   "POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\n"
+                   "content-length: 5\r\n\r\n0\r\n\r\n")
+            << bad;
         QTest::newRow("garbage after a good request")
             << QByteArray("GET /echo HTTP/1.1\r\n\r\n\x01\x02garbage\r\n\r\n")
             << QList<int>{200, 400};
@@ -518,6 +676,70 @@ private slots:
             QCOMPARE(response->status, lastStatus);
         }
         QVERIFY(client.waitForClosed(3000));
+    }
+
+    // A client that sends its whole request and then ends its sending side still gets the
+    // answer, then the connection closes.
+    void halfClosedRequestIsAnswered_data() {
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("no body") << get("/echo") << QByteArray("GET /echo 0 ");
+        QTest::newRow("body") << QByteArray("POST /echo HTTP/1.1\r\ncontent-length: 5\r\n\r\nhello")
+                              << QByteArray("POST /echo 5 ");
+        QTest::newRow("pipelined")
+            << get("/echo?1") + get("/echo?2") << QByteArray("GET /echo?1 0 ");
+    }
+
+    void halfClosedRequestIsAnswered() {
+        QFETCH(QByteArray, wire);
+        QFETCH(QByteArray, answer);
+        const auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send(wire);
+        QVERIFY(client.socket().waitForBytesWritten(2000) || client.socket().bytesToWrite() == 0);
+        halfCloseSocket(client.socket().socketDescriptor());
+        const auto response = client.readResponse();
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QVERIFY2(response->body.startsWith(answer), response->body.constData());
+        if (QTest::currentDataTag() == QByteArrayLiteral("pipelined")) {
+            const auto second = client.readResponse();
+            QVERIFY(second);
+            QVERIFY(second->body.startsWith("GET /echo?2 0 "));
+        }
+        QVERIFY(client.waitForClosed());
+    }
+
+    // Connections that wait for their next request hold no read buffer: memory grows little
+    // with their number, and returns when they close.
+    void idleConnectionsCostLittleMemory() {
+        constexpr int kClients = 300;
+        ServerLimits limits;
+        limits.maxConnectionsPerAddress = kClients + 1;
+        const auto server = startServer(limits);
+        QVERIFY(server);
+        // One connection first, so that what any connection needs once is made already.
+        {
+            RawHttpClient warm(server->serverPort());
+            warm.send(get("/echo"));
+            QVERIFY(warm.readResponse());
+        }
+        const qint64 before = residentKiB();
+        std::vector<std::unique_ptr<RawHttpClient>> clients;
+        for (int i = 0; i < kClients; ++i) {
+            clients.push_back(std::make_unique<RawHttpClient>(server->serverPort()));
+            clients.back()->send(get("/echo"));
+            QVERIFY(clients.back()->readResponse());
+        }
+        const qint64 grown = residentKiB() - before;
+        clients.clear();
+        QTest::qWait(1000);  // the server sees the closes, and gives the memory back
+        const qint64 left = residentKiB() - before;
+        qDebug() << grown << left;
+        // Each connection used to hold 256 KiB from its start: 75 MiB for these.
+        QVERIFY2(grown < kClients * 48, qPrintable(QStringLiteral("grew %1 KiB").arg(grown)));
+        QVERIFY2(left < 8 * 1024, qPrintable(QStringLiteral("%1 KiB left").arg(left)));
     }
 
     void disconnectMidBody() {

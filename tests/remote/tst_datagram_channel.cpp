@@ -365,6 +365,45 @@ private Q_SLOTS:
         QCOMPARE(m_fx->input->takeEvents(), taps);
     }
 
+    // A burst of taps costs one look at the focus and one later look, not one each; every tap
+    // is still carried out.
+    void aBurstOfTapsSharesItsLooks() {
+        m_fx->probe->immediate = true;
+        m_fx->probe->host = true;
+        QElapsedTimer clock;
+        clock.start();
+        sendBurst(QList<QByteArray>(200, "CL"));
+        QTRY_COMPARE(m_handled->count(), 200);
+        const QList<Notice> notices = receive(clock, 200);
+        QCOMPARE(m_fx->input->takeEvents().size(), 400);
+        QVERIFY2(m_fx->probe->immediateCalls <= 5,
+                 qPrintable(QString::number(m_fx->probe->immediateCalls)));
+        QVERIFY2(m_fx->probe->hostCalls <= 2, qPrintable(QString::number(m_fx->probe->hostCalls)));
+        QVERIFY(!notices.isEmpty());
+        QVERIFY(notices.size() <= m_fx->probe->immediateCalls + m_fx->probe->hostCalls);
+    }
+
+    // Costly commands in a flood are handled a slice at a time: the event loop gets its turn
+    // between slices (the HTTP server and the window run there), and none is lost or reordered.
+    void aFloodLeavesTheLoopItsTurns() {
+        constexpr int kCount = 60;
+        int handledWhenLoopRan = -1;
+        connect(m_channel, &DatagramChannel::datagramHandled, this, [&] {
+            if (m_handled->count() != 1) return;
+            QMetaObject::invokeMethod(
+                this, [&] { handledWhenLoopRan = int(m_handled->count()); }, Qt::QueuedConnection);
+        });
+        QList<QByteArray> flood;
+        for (int i = 0; i < kCount; ++i) flood << "K," + QByteArray(4096, char('a' + i % 26));
+        sendBurst(flood);
+        QTRY_COMPARE(m_handled->count(), kCount);
+        QTRY_VERIFY(handledWhenLoopRan > 0);
+        QVERIFY2(handledWhenLoopRan < kCount, qPrintable(QString::number(handledWhenLoopRan)));
+        // The last text was typed last.
+        const QStringList events = m_fx->input->takeEvents();
+        QCOMPARE(events.mid(events.size() - 2), tap('A' + (kCount - 1) % 26));
+    }
+
     void deletingTheChannelWhileHandlingStopsReading() {
         int handled = 0;
         connect(m_channel, &DatagramChannel::datagramHandled, this, [this, &handled] {

@@ -136,6 +136,24 @@ private Q_SLOTS:
         QCOMPARE(take(), expected);
     }
 
+    // One command types a bounded text; the rest is dropped, never half a surrogate pair.
+    void longTextIsCut_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("taps");
+        QTest::newRow("a datagram's worth") << QString(65505, QLatin1Char('a')) << 4096;
+        QTest::newRow("pair across the limit")
+            << QString(4095, QLatin1Char('a')) + QStringLiteral("😀") + QStringLiteral("bc") << 4095;
+    }
+
+    void longTextIsCut() {
+        QFETCH(QString, text);
+        QFETCH(int, taps);
+        m_mc->typeChar(text);
+        const QStringList events = take();
+        QCOMPARE(events.size(), 2 * taps);
+        QCOMPARE(events.mid(events.size() - 2), tap(65));
+    }
+
     void typeCharPressesEveryModifierTheLayoutAsksFor() {
         m_input->setKeyScan(u'@', 0x0651);  // AltGr+Q: Ctrl and Alt, as on a German layout
         m_mc->typeChar(QStringLiteral("@"));

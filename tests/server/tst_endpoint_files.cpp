@@ -229,6 +229,100 @@ private Q_SLOTS:
                          history_entry::received("x.txt", documents + "/x.txt")}));
     }
 
+    // A name blocked inside the received-files folder is an error of that name: the Documents
+    // folder is not tried, and the answer names no local path.
+    void blockedNameNeverFallsBack_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("blocked");
+
+        QTest::newRow("a folder where the file goes")
+            << QByteArray("important.txt%2Fblocker") << QByteArray("important.txt");
+        QTest::newRow("a file where a folder goes")
+            << QByteArray("plainfile") << QByteArray("plainfile%2Fx");
+    }
+
+    void blockedNameNeverFallsBack() {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, blocked);
+        startServer();
+        const QString documents = server->documentsDir();
+        QVERIFY(writeFile(documents + "/important.txt", "the user's own"));
+        QCOMPARE(postUpload(*server, "first", first).status, 200);
+        const QStringList received = allFiles(server->receivedDir());
+        const QStringList entries = history();
+
+        const HttpReply reply = postUpload(*server, "second", blocked);
+        QCOMPARE(reply.status, 500);
+        QVERIFY2(reply.text().startsWith(QStringLiteral("Error: ")), qPrintable(reply.text()));
+        QVERIFY2(!reply.text().contains(server->homePath()), qPrintable(reply.text()));
+        QCOMPARE(allFiles(documents), QStringList{"important.txt"});
+        QCOMPARE(readFile(documents + "/important.txt"), QByteArray("the user's own"));
+        QCOMPARE(QDir(documents).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"important.txt"});
+        QCOMPARE(allFiles(server->receivedDir()), received);
+        QCOMPARE(history(), entries);
+    }
+
+    // When the received-files folder cannot be written, files go to Documents, where nothing
+    // the user has is replaced: a taken name gets a free one, and the entry and answer say so.
+    void fallbackNeverReplaces() {
+        startServer();
+        QVERIFY(QDir().mkpath(server->homePath() + "/Downloads"));
+        QVERIFY(QFile::link(QStringLiteral("/proc"), server->receivedDir()));
+        const QString documents = server->documentsDir();
+        QVERIFY(writeFile(documents + "/x.txt", "mine"));
+        QVERIFY(writeFile(documents + "/Album/y.txt", "mine too"));
+
+        const HttpReply first = postUpload(*server, "new", "x.txt");
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.text(), QStringLiteral("File uploaded successfully (saved as x (1).txt)"));
+        QCOMPARE(postUpload(*server, "newer", "x.txt").status, 200);
+        QCOMPARE(postUpload(*server, "in folder", "Album%2Fy.txt").text(),
+                 QStringLiteral("File uploaded successfully (saved as Album/y (1).txt)"));
+
+        QCOMPARE(readFile(documents + "/x.txt"), QByteArray("mine"));
+        QCOMPARE(readFile(documents + "/x (1).txt"), QByteArray("new"));
+        QCOMPARE(readFile(documents + "/x (2).txt"), QByteArray("newer"));
+        QCOMPARE(readFile(documents + "/Album/y.txt"), QByteArray("mine too"));
+        QCOMPARE(readFile(documents + "/Album/y (1).txt"), QByteArray("in folder"));
+        QCOMPARE(allFiles(documents), QStringList({"Album/y (1).txt", "Album/y.txt", "x (1).txt",
+                                                   "x (2).txt", "x.txt"}));
+        QCOMPARE(
+            history(),
+            QStringList({history_entry::receivedFolder("Album", server->receivedDir() + "/Album"),
+                         history_entry::received("x (2).txt", documents + "/x (2).txt"),
+                         history_entry::received("x (1).txt", documents + "/x (1).txt")}));
+    }
+
+    // Links inside the received-files folder lead nowhere: not to download, not to upload
+    // through, not on the share page.
+    void linksAreNotFollowed() {
+        startServer();
+        const QString dir = server->receivedDir();
+        const QString outside = server->homePath() + "/outside";
+        QVERIFY(writeFile(outside + "/secret.txt", "secret"));
+        QVERIFY(writeFile(dir + "/real.txt", "real"));
+        QVERIFY(QFile::link(outside, dir + "/link"));
+        QVERIFY(QFile::link(outside + "/secret.txt", dir + "/alias.txt"));
+
+        for (const QByteArray target : {"/download/link%2Fsecret.txt", "/download/alias.txt"}) {
+            const HttpReply reply = server->request("GET", target);
+            QCOMPARE(reply.status, 404);
+            QCOMPARE(reply.text(), QStringLiteral("File not found"));
+        }
+        QCOMPARE(server->request("GET", "/download/real.txt").body, QByteArray("real"));
+
+        const HttpReply upload = postUpload(*server, "evil", "link%2Fevil.txt");
+        QCOMPARE(upload.status, 500);
+        QVERIFY2(!upload.text().contains(server->homePath()), qPrintable(upload.text()));
+        QCOMPARE(allFiles(outside), QStringList{"secret.txt"});
+
+        const QString page = server->request("GET", "/").text();
+        QVERIFY(page.contains(QStringLiteral("real.txt")));
+        QVERIFY(!page.contains(QStringLiteral("alias.txt")));
+        QVERIFY(!page.contains(QStringLiteral("secret")));
+    }
+
     void brokenUploadLeavesNothing() {
         startServer();
         const QString path = server->receivedDir() + "/keep.txt";

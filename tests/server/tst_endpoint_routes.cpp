@@ -470,6 +470,63 @@ private Q_SLOTS:
         }
     }
 
+    // A text over 1 MiB is refused, whether its length is declared or only shows while it
+    // arrives; nothing is recorded.
+    void oversizedTextIsRefused_data() {
+        QTest::addColumn<QByteArray>("route");
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("message") << QByteArray("/message") << false;
+        QTest::newRow("message, chunked") << QByteArray("/message") << true;
+        QTest::newRow("clipboard") << QByteArray("/clipboard") << false;
+        QTest::newRow("clipboard, chunked") << QByteArray("/clipboard") << true;
+    }
+
+    void oversizedTextIsRefused() {
+        QFETCH(QByteArray, route);
+        QFETCH(bool, chunked);
+        startServer();
+        server->state().devices().addIfUnknown({"Pixel", "127.0.0.1", "android"});
+        const QByteArray text(1024 * 1024, 'x');
+        const QByteArray body = "{\"sender\":\"P\",\"text\":\"" + text + "\"}";
+        HeaderFields headers;
+        if (chunked)
+            headers.append(std::pair<QByteArray, QByteArray>("transfer-encoding", "chunked"));
+        const HttpReply reply = server->request(
+            "POST", route, chunked ? chunkedBody({body.left(4096), body.mid(4096)}) : body,
+            headers);
+        QCOMPARE(reply.status, 413);
+        QVERIFY(history().isEmpty());
+        QVERIFY(server->fakes.clipboard->written.isEmpty());
+
+        // Just within the limit is fine.
+        const QByteArray within =
+            "{\"sender\":\"P\",\"text\":\"" + QByteArray(1024 * 1024 - 24, 'y') + "\"}";
+        QCOMPARE(within.size(), 1024 * 1024);
+        QCOMPARE(server->request("POST", route, within).status, 200);
+        QCOMPARE(history().size(), 1);
+    }
+
+    // One address adds at most so much to the history per minute; others are not held up.
+    void historyQuotaPerAddress() {
+        startServer();
+        int accepted = 0;
+        for (int i = 0; i < 130; ++i) {
+            const HttpReply reply = server->request(
+                "POST", "/message", R"({"text":"hi","sender":"A"})", {}, "127.0.0.2");
+            if (reply.status == 200)
+                ++accepted;
+            else
+                QCOMPARE(reply.status, 429);
+        }
+        QCOMPARE(accepted, 120);
+        QCOMPARE(history().size(), 120);
+        QCOMPARE(
+            server->request("POST", "/message", R"({"text":"hi","sender":"B"})", {}, "127.0.0.3")
+                .status,
+            200);
+        QCOMPARE(history().size(), 121);
+    }
+
     // --- clipboard ------------------------------------------------------------------------
 
     void clipboardFromUnknownAddressIsRefused() {
