@@ -1,4 +1,3 @@
-#include "support/endpoint_client.h"
 #include "support/raw_http_client.h"
 #include "support/sanitizers.h"
 
