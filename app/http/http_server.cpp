@@ -86,7 +86,8 @@ bool HttpServer::makeRoom() {
         const auto since = connection->phaseSince();
         if (connection->phase() == Phase::Idle) {
             if (!idle || since < idle->phaseSince()) idle = connection;
-        } else if (connection->phase() == Phase::Header && now - since > m_limits.slowHeaderGrace) {
+        } else if (connection->phase() == Phase::Header &&
+                   now - since >= m_limits.slowHeaderGrace) {
             if (!slow || since < slow->phaseSince()) slow = connection;
         }
     }

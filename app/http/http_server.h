@@ -24,8 +24,11 @@ struct ServerLimits {
     int maxConnections = 512;
     int maxConnectionsPerAddress = 64;
     // With every slot taken, a newcomer gets the slot of the connection idle the longest, or else
-    // of the one that has been sending its header for longest beyond this grace.
-    std::chrono::milliseconds slowHeaderGrace{1'000};
+    // of the one that has been waiting for its header the longest, once that is beyond this
+    // grace. None by default: an honest client sends its header as it connects, long before
+    // hundreds of newcomers have pushed it to the front, while any grace would turn newcomers
+    // away for its length after a burst of connections has filled every slot.
+    std::chrono::milliseconds slowHeaderGrace{0};
     // A body must bring at least minBodyRate bytes per second, counted over each span of
     // bodyRateWindow that the server spends waiting for it (the first span is the grace period).
     qint64 minBodyRate = 1024;
