@@ -496,6 +496,7 @@ def datagrams(exe, work, args):
         pair(program, source)
         text = ("K," + "stress typing " * 5000)[:65000].encode()
         sent = 0
+        xvfb_cpu = benchlib.cpu_seconds(xvfb.pid) if xvfb else 0.0
         with Watch(program) as watch:
             with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
                 s.bind((source, 0))
@@ -510,12 +511,14 @@ def datagrams(exe, work, args):
             deadline = time.time() + 60
             while time.time() < deadline and benchlib.udp_socket_stats(program.udp_port)[0]:
                 time.sleep(0.1)
+        xvfb_cpu = benchlib.cpu_seconds(xvfb.pid) - xvfb_cpu if xvfb else 0.0
         watch.settle()
         program.stop()  # writes the loop lateness
         return watch.report("datagram flood from a paired device", [
             "%d \"K\" datagrams of 65,000 characters and %d \"CL\", in %.0f s, %s"
             % (sent, sent * 20, args.seconds,
-               "X display %s (Xvfb)" % display if display else "no display (input recorded)")])
+               "X display %s (Xvfb, which spent %.1f s of CPU on the keys)" % (display, xvfb_cpu)
+               if display else "no display (input recorded)")])
     finally:
         program.stop()
         if xvfb:
