@@ -26,6 +26,11 @@ struct ConnectionBook {
         return true;
     }
 
+    // Whether `address` stays within its own cap with one more connection.
+    bool addressHasRoom(const QString& address) const {
+        return perAddress.value(address) < maxPerAddress;
+    }
+
     void release(const QString& address) {
         --total;
         const auto it = perAddress.find(address);

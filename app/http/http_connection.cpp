@@ -124,7 +124,12 @@ HttpConnection::HttpConnection(tcp::Descriptor socket, const QString& address,
 
 HttpConnection::~HttpConnection() {
     closeSocket();
-    if (m_book) m_book->release(m_remoteAddress);
+}
+
+void HttpConnection::enter(Phase phase) {
+    if (m_phase == Phase::Closed) return;
+    m_phase = phase;
+    m_phaseSince = Clock::now();
 }
 
 void HttpConnection::closeSocket() {
@@ -136,6 +141,9 @@ void HttpConnection::closeSocket() {
     m_out.clear();
     m_outOffset = 0;
     m_outBytes = 0;
+    // The slot is free as soon as the socket is gone: a newcomer may take it at once.
+    if (m_book && std::exchange(m_counted, false)) m_book->release(m_remoteAddress);
+    m_phase = Phase::Closed;
 }
 
 void HttpConnection::abort() {
@@ -328,6 +336,7 @@ QCoro::Task<> HttpConnection::run() {
     for (bool firstRequest = true;; firstRequest = false) {
         const bool haveRequest = co_await readHeader(firstRequest);
         if (!haveRequest) co_return;
+        enter(Phase::Busy);
         auto& parser = m_parser->parser;
         const auto& message = parser.get();
 
@@ -446,11 +455,13 @@ QCoro::Task<bool> HttpConnection::readHeader(bool firstRequest) {
     // quiet for the idle time, and from its first byte on has the header time to finish.
     bool started = firstRequest || m_inEnd > m_inBegin;
     armTimer(started ? m_limits.headerTimeout : m_limits.idleTimeout);
+    if (!firstRequest) enter(started ? Phase::Header : Phase::Idle);
     for (;;) {
         if (m_inEnd > m_inBegin) {
             if (!started) {
                 started = true;
                 armTimer(m_limits.headerTimeout);
+                enter(Phase::Header);
             }
             beast::error_code error;
             const std::size_t used =

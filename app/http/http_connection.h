@@ -41,9 +41,16 @@ public:
                    std::shared_ptr<ConnectionBook> book);
     ~HttpConnection() override;
 
-    // Drops the connection at once. A handler still running gets ConnectionError from its next
-    // body read, and its answer is discarded.
+    // Drops the connection at once, freeing its slot. A handler still running gets
+    // ConnectionError from its next body read, and its answer is discarded.
     void abort();
+
+    // Where the connection is: waiting for the first byte of a further request (Idle), receiving
+    // a header or waiting for the first one (Header), busy with a request (Busy), or with its
+    // socket closed and its slot given back (Closed).
+    enum class Phase { Header, Idle, Busy, Closed };
+    Phase phase() const { return m_phase; }
+    std::chrono::steady_clock::time_point phaseSince() const { return m_phaseSince; }
 
     QCoro::Task<std::optional<QByteArray>> next() override;
 
@@ -79,6 +86,7 @@ private:
     void write(QByteArray bytes);
     void flushOutput();
     void closeSocket();
+    void enter(Phase phase);
     void wakeNow();
     void wakeLater();
     void armTimer(std::chrono::milliseconds timeout);
@@ -91,6 +99,9 @@ private:
     ServerLimits m_limits;
     QString m_remoteAddress;
     std::shared_ptr<ConnectionBook> m_book;
+    bool m_counted = true;  // the connection still takes a slot in m_book
+    Phase m_phase = Phase::Header;
+    std::chrono::steady_clock::time_point m_phaseSince = std::chrono::steady_clock::now();
 
     // Receives the notifiers' and the timer's signals; destroying it disconnects them.
     QObject m_context;

@@ -10,6 +10,10 @@ using namespace std::chrono_literals;
 constexpr int kAcceptsPerWake = 64;
 // How long accepting rests when not even the reserve descriptor can take a connection.
 constexpr auto kOutOfDescriptorsPause = 100ms;
+// Connections the system holds for us until they are taken (it caps this at somaxconn). Qt's 50
+// overflow in a burst of connections, and a newcomer whose connection is dropped there waits a
+// second for its retry.
+constexpr int kListenBacklog = 1024;
 
 }  // namespace
 
@@ -27,6 +31,7 @@ HttpListener::~HttpListener() {
 }
 
 bool HttpListener::listen(const QHostAddress& address, quint16 port) {
+    m_server.setListenBacklogSize(kListenBacklog);
     if (!m_server.listen(address, port)) return false;
     // QTcpServer's own accepting stays off: it has no answer to running out of descriptors.
     m_server.pauseAccepting();

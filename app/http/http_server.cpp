@@ -59,14 +59,43 @@ void HttpServer::close() {
 void HttpServer::onAccepted(qintptr descriptor) {
     const QString address = QString::fromStdString(tcp::peerAddress(descriptor));
     // Over a cap the connection is closed at once: one peer cannot take every slot, and the
-    // process keeps descriptors for its own files.
-    if (!m_book->admit(address)) {
+    // process keeps descriptors for its own files. When every slot is taken, a newcomer within
+    // its address's cap takes the slot of a connection that only waits.
+    bool admitted = m_book->admit(address);
+    if (!admitted && m_book->total >= m_book->maxTotal && m_book->addressHasRoom(address) &&
+        makeRoom()) {
+        admitted = m_book->admit(address);
+    }
+    if (!admitted) {
         tcp::close(descriptor);
         return;
     }
     std::erase_if(m_connections, [](const auto& weak) { return weak.expired(); });
     m_connections.push_back(
         HttpConnection::start(descriptor, address, m_sharedHandler, m_limits, m_book));
+}
+
+bool HttpServer::makeRoom() {
+    using Phase = HttpConnection::Phase;
+    const auto now = std::chrono::steady_clock::now();
+    std::shared_ptr<HttpConnection> idle;
+    std::shared_ptr<HttpConnection> slow;
+    for (const auto& weak : m_connections) {
+        const auto connection = weak.lock();
+        if (!connection || connection->phase() == Phase::Closed) continue;
+        const auto since = connection->phaseSince();
+        if (connection->phase() == Phase::Idle) {
+            if (!idle || since < idle->phaseSince()) idle = connection;
+        } else if (connection->phase() == Phase::Header &&
+                   now - since >= m_limits.slowHeaderGrace) {
+            if (!slow || since < slow->phaseSince()) slow = connection;
+        }
+    }
+    // A request under way is never cut off.
+    const std::shared_ptr<HttpConnection> victim = idle ? idle : slow;
+    if (!victim) return false;
+    victim->abort();
+    return true;
 }
 
 }  // namespace beamlet::http

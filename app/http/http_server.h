@@ -23,6 +23,12 @@ struct ServerLimits {
     // Connections open at once, in all and from one address; more are closed as they come.
     int maxConnections = 512;
     int maxConnectionsPerAddress = 64;
+    // With every slot taken, a newcomer gets the slot of the connection idle the longest, or else
+    // of the one that has been waiting for its header the longest, once that is beyond this
+    // grace. None by default: an honest client sends its header as it connects, long before
+    // hundreds of newcomers have pushed it to the front, while any grace would turn newcomers
+    // away for its length after a burst of connections has filled every slot.
+    std::chrono::milliseconds slowHeaderGrace{0};
     // A body must bring at least minBodyRate bytes per second, counted over each span of
     // bodyRateWindow that the server spends waiting for it (the first span is the grace period).
     qint64 minBodyRate = 1024;
@@ -40,7 +46,8 @@ struct ConnectionBook;
 // that stops arriving for idleTimeout, or arrives slower than minBodyRate, fails the handler's
 // next read with ConnectionError. A malformed request is answered 400 (431 for an oversized
 // header, 408 for one that takes longer than headerTimeout) and the connection is closed. A peer
-// that stops sending after a request (a half-close) still gets the answer.
+// that stops sending after a request (a half-close) still gets the answer. Connections are
+// capped in all and per address; when all slots are taken, idle and slow ones make room.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +65,8 @@ public:
 
 private:
     void onAccepted(qintptr descriptor);
+    // Closes a connection that waits for a request or is slow to send one; false when none.
+    bool makeRoom();
 
     ServerLimits m_limits;
     HttpListener m_listener;

@@ -472,6 +472,7 @@ private slots:
         ServerLimits limits;
         limits.maxConnections = 6;
         limits.maxConnectionsPerAddress = 4;
+        limits.slowHeaderGrace = 1h;  // the held headers keep their slots
         const auto server = startServer(limits);
         QVERIFY(server);
         std::vector<std::unique_ptr<QTcpSocket>> held;
@@ -507,6 +508,66 @@ private slots:
         QVERIFY(closedByServer(*seventh));
         held.pop_back();  // a slot comes free
         QVERIFY(waitUntil([&] { return served("127.0.0.5"); }, 3000));
+    }
+
+    // With every slot taken, a newcomer gets the slot of the connection idle the longest, or
+    // else of the one slowest with its header; a request under way is never cut off.
+    // Connections: I idle after an answer, H a header begun, B a body being read.
+    void fullServerMakesRoom_data() {
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<int>("closed");  // -1: none, and the newcomer is refused
+
+        QTest::newRow("idle keep-alive") << QByteArray("III") << 0;
+        QTest::newRow("slow headers") << QByteArray("HHH") << 0;
+        QTest::newRow("idle before slow") << QByteArray("HII") << 1;
+        QTest::newRow("requests under way") << QByteArray("BBB") << -1;
+        QTest::newRow("a slow header among busy") << QByteArray("BHB") << 1;
+    }
+
+    void fullServerMakesRoom() {
+        QFETCH(QByteArray, held);
+        QFETCH(int, closed);
+        ServerLimits limits;
+        limits.maxConnections = int(held.size());
+        limits.slowHeaderGrace = 0ms;
+        const auto server = startServer(limits);
+        QVERIFY(server);
+        std::vector<std::unique_ptr<RawHttpClient>> clients;
+        for (const char kind : held) {
+            clients.push_back(std::make_unique<RawHttpClient>(
+                server->serverPort(), QHostAddress(QHostAddress::LocalHost),
+                QHostAddress(QStringLiteral("127.0.0.2"))));
+            RawHttpClient& client = *clients.back();
+            QVERIFY(client.isConnected());
+            if (kind == 'I') {
+                client.send(get("/echo"));
+                QVERIFY(client.readResponse());
+            } else if (kind == 'H') {
+                QVERIFY(client.sendAll("GET /echo HTTP/1.1\r\n"));
+            } else {
+                const int before = m_seen.chunks;
+                client.send("POST /count HTTP/1.1\r\ncontent-length: 1000\r\n\r\n" +
+                            QByteArray(10, 'b'));
+                QVERIFY(waitUntil([&] { return m_seen.chunks > before; }, 3000));
+            }
+        }
+
+        const auto newcomer = beamlet::test::httpRequest(server->serverPort(), "GET", "/echo", {},
+                                                         {}, QStringLiteral("127.0.0.5"));
+        QCOMPARE(newcomer.status, closed < 0 ? 0 : 200);
+        if (closed >= 0) QVERIFY(clients[std::size_t(closed)]->waitForClosed(3000));
+        for (int i = 0; i < int(clients.size()); ++i) {
+            if (i != closed)
+                QVERIFY2(clients[std::size_t(i)]->isConnected(), qPrintable(QString::number(i)));
+        }
+        // The requests under way go on to their answers.
+        for (int i = 0; i < int(clients.size()); ++i) {
+            if (held[i] != 'B') continue;
+            clients[std::size_t(i)]->send(QByteArray(990, 'b'));
+            const auto answer = clients[std::size_t(i)]->readResponse();
+            QVERIFY(answer);
+            QCOMPARE(answer->status, 200);
+        }
     }
 
     // With no descriptor left, a waiting connection is taken and closed rather than left in
