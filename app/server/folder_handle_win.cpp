@@ -7,6 +7,8 @@
 #include <share.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 namespace beamlet::fs {
@@ -27,6 +29,41 @@ Error failure(DWORD code) {
     error.exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
     error.notFound = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
     return error;
+}
+
+// Reset before a C runtime call whose failure runtimeFailure() reports.
+void clearRuntimeError() {
+    _doserrno = 0;
+    errno = 0;
+}
+
+// A C runtime call failed: the system's code it met, or one for its errno where it failed the
+// call itself (a closed descriptor, say), when the thread's last error belongs to an earlier call.
+Error runtimeFailure(int number) {
+    DWORD code = DWORD(_doserrno);
+    if (code == 0) {
+        switch (number) {
+            case EEXIST:
+                code = ERROR_FILE_EXISTS;
+                break;
+            case ENOENT:
+                code = ERROR_FILE_NOT_FOUND;
+                break;
+            case EBADF:
+                code = ERROR_INVALID_HANDLE;
+                break;
+            case ENOSPC:
+                code = ERROR_DISK_FULL;
+                break;
+            case EACCES:
+                code = ERROR_ACCESS_DENIED;
+                break;
+            default:
+                code = ERROR_GEN_FAILURE;
+                break;
+        }
+    }
+    return failure(code);
 }
 
 Error wrongKind() {
@@ -111,11 +148,12 @@ Folder Folder::child(const std::string& name, bool create, Error& error) const {
 FileHandle Folder::createFile(const std::string& name, Error& error) const {
     const std::wstring path = m_path + L"\\" + wide(name);
     int fd = kNoFile;
+    clearRuntimeError();
     const errno_t result =
         ::_wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO,
                     _S_IREAD | _S_IWRITE);
     if (result != 0) {
-        error = failure(result == EEXIST ? ERROR_FILE_EXISTS : ::GetLastError());
+        error = runtimeFailure(result);
         return kNoFile;
     }
     return fd;
@@ -133,8 +171,10 @@ FileHandle Folder::openFile(const std::string& name, Error& error) const {
         return kNoFile;
     }
     int fd = kNoFile;
-    if (::_wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0) != 0) {
-        error = failure(::GetLastError());
+    clearRuntimeError();
+    if (const errno_t result =
+            ::_wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY, _SH_DENYNO, 0)) {
+        error = runtimeFailure(result);
         return kNoFile;
     }
     return fd;
@@ -161,9 +201,10 @@ void Folder::remove(const std::string& name) const {
 bool writeAll(FileHandle file, const char* data, std::int64_t size, Error& error) {
     while (size > 0) {
         const unsigned int piece = size > 0x40000000 ? 0x40000000u : unsigned(size);
+        clearRuntimeError();
         const int written = ::_write(file, data, piece);
         if (written < 0) {
-            error = failure(::GetLastError());
+            error = runtimeFailure(errno);
             return false;
         }
         data += written;
@@ -173,8 +214,9 @@ bool writeAll(FileHandle file, const char* data, std::int64_t size, Error& error
 }
 
 bool closeFile(FileHandle file, Error& error) {
+    clearRuntimeError();
     if (::_close(file) == 0) return true;
-    error = failure(::GetLastError());
+    error = runtimeFailure(errno);
     return false;
 }
 
