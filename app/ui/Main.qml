@@ -184,6 +184,7 @@ ApplicationWindow {
     }
 
     PairingConsentDialog {
+        objectName: "pairingConsent"
         requests: window.homeState.pairingRequests ?? null
     }
 

@@ -10,6 +10,7 @@
 #include "session/prompt_broker.h"
 #include "ui/app_theme_controller.h"
 #include "ui/ui_toolkit.h"
+#include "window/frame_log.h"
 #include "window/main_window.h"
 #include "window/window_instance_guard.h"
 
@@ -52,6 +53,7 @@ int runWindow(int argc, char** argv) {
         logLine(QStringLiteral("Cannot create the window: ") + error);
         return 1;
     }
+    startFrameLogFromEnvironment(window->window(), state.get());
     QObject::connect(window.get(), &MainWindow::shown,
                      [] { logLine(QStringLiteral("Window shown.")); });
     QObject::connect(window.get(), &MainWindow::closed, &app, &QCoreApplication::quit);

@@ -48,7 +48,7 @@ Item {
             BusyIndicator {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: bar.feed.icon === NotificationFeed.Busy
-                running: visible && bar.shown
+                running: true  // it turns only while it is visible
                 implicitWidth: 22
                 implicitHeight: 22
                 padding: 0

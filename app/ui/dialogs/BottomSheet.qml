@@ -16,10 +16,14 @@ T.Drawer {
     readonly property appThemeData theme: AppThemeController.currentTheme
     readonly property toolkitTheme toolkit: AppThemeController.toolkit
 
+    // The drawer spans the window, since Qt dims only the strip a bottom drawer covers; the
+    // panel is drawn centred in it, at most 640 wide.
+    readonly property real panelWidth: Math.min(width, 640)
+    readonly property real gutter: (width - panelWidth) / 2
+
     parent: T.Overlay.overlay
     edge: Qt.BottomEdge
-    width: Math.min(parent ? parent.width : 640, 640)
-    x: parent ? (parent.width - width) / 2 : 0
+    width: parent ? parent.width : 640
     height: Math.min(implicitHeight, parent ? parent.height - 40 : implicitHeight)
     implicitHeight: contentHeight + topPadding + bottomPadding
     modal: true
@@ -28,8 +32,8 @@ T.Drawer {
     dragMargin: 0
     topPadding: 12
     bottomPadding: 24
-    leftPadding: 20
-    rightPadding: 20
+    leftPadding: gutter + 20
+    rightPadding: gutter + 20
 
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, 0.55)
@@ -47,8 +51,18 @@ T.Drawer {
         // The sheet's own item is not reachable from here; its panel carries the announcement.
         Accessible.role: Accessible.Dialog
         Accessible.name: sheet.title
-        Rectangle {
+        // A press beside the panel is a press outside the sheet.
+        MouseArea {
             anchors.fill: parent
+            onPressed: mouse => {
+                if (mouse.x < sheet.gutter || mouse.x > sheet.gutter + sheet.panelWidth)
+                    sheet.close()
+            }
+        }
+        Rectangle {
+            x: sheet.gutter
+            width: sheet.panelWidth
+            height: parent.height
             // Reaches below the window so only the top corners are round.
             anchors.bottomMargin: -sheet.radius
             radius: sheet.radius
