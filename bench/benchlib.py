@@ -1,6 +1,7 @@
 """Shared pieces of the benchmarks: ports, processes, statistics. Loopback only."""
 
 import os
+import shutil
 import signal
 import socket
 import statistics
@@ -124,6 +125,16 @@ class Beamlet:
                 self.proc.wait()
 
 
+def start_beamlet(exe, home, **options):
+    """A started Beamlet; a free port another program took meanwhile is replaced."""
+    for attempt in range(5):
+        try:
+            return Beamlet(exe, home, **options)
+        except RuntimeError as error:
+            if "already in use" not in str(error) or attempt == 4:
+                raise
+
+
 def percentile(values, p):
     if not values:
         return 0.0
@@ -191,3 +202,136 @@ def wait_udp_bound(port, timeout=10.0):
             if time.time() >= deadline:
                 raise
             time.sleep(0.01)
+
+
+def descendants(pid):
+    """`pid` and every process below it."""
+    found = [pid]
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                for child in f.read().split():
+                    found.extend(descendants(int(child)))
+        except FileNotFoundError:
+            pass
+    return found
+
+
+def tree_cpu_seconds(pid):
+    """CPU time of `pid` and its descendants (nginx's master and worker)."""
+    total = 0.0
+    for p in descendants(pid):
+        try:
+            total += cpu_seconds(p)
+        except FileNotFoundError:
+            pass
+    return total
+
+
+def run_measured(command, **popen):
+    """Runs `command` to its end: (stdout, CPU seconds it used). Its own figure, not every
+    child's, so a server started earlier is not counted in."""
+    proc = subprocess.Popen(command, stdout=subprocess.PIPE, text=True, **popen)
+    out = proc.stdout.read()
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    proc.stdout.close()
+    if proc.returncode != 0:
+        raise RuntimeError("%s failed: %d" % (command[0], proc.returncode))
+    return out, usage.ru_utime + usage.ru_stime
+
+
+class Pressure:
+    """How much of the time some runnable task waited for a CPU (/proc/pressure/cpu "some"),
+    between start and stop: the machine is shared, and this tells a quiet run from a busy one."""
+
+    @staticmethod
+    def _stalled_us():
+        try:
+            with open("/proc/pressure/cpu") as f:
+                return int(f.readline().split("total=")[1])
+        except (OSError, IndexError):
+            return None
+
+    def __init__(self):
+        self.wall = time.time()
+        self.stalled = self._stalled_us()
+
+    def percent(self):
+        now = self._stalled_us()
+        if now is None or self.stalled is None:
+            return float("nan")
+        return 100.0 * (now - self.stalled) / 1e6 / max(time.time() - self.wall, 1e-6)
+
+
+NGINX_CONF = """
+worker_processes 1;
+daemon off;
+user root root;
+error_log {dir}/error.log;
+pid {dir}/nginx.pid;
+events {{ worker_connections 64; }}
+http {{
+    access_log off;
+    keepalive_requests 1000000;
+    client_body_temp_path {dir}/body;
+    proxy_temp_path {dir}/proxy;
+    fastcgi_temp_path {dir}/fastcgi;
+    uwsgi_temp_path {dir}/uwsgi;
+    scgi_temp_path {dir}/scgi;
+    client_body_buffer_size 256k;
+    client_max_body_size 0;
+    server {{
+        listen 127.0.0.1:{port};
+        root {dir}/root;
+        location / {{
+            dav_methods PUT DELETE;
+            create_full_put_path on;
+        }}
+    }}
+}}
+"""
+
+
+class Nginx:
+    """nginx taking WebDAV PUTs into {workdir}/nginx/root on a free loopback port."""
+
+    def __init__(self, workdir, wrap=None):
+        self.dir = os.path.join(workdir, "nginx")
+        shutil.rmtree(self.dir, ignore_errors=True)
+        for sub in ("body", "root"):
+            os.makedirs(os.path.join(self.dir, sub))
+        self.root = os.path.join(self.dir, "root")
+        self.port = free_port()
+        conf = os.path.join(self.dir, "nginx.conf")
+        with open(conf, "w") as f:
+            f.write(NGINX_CONF.format(dir=self.dir, port=self.port))
+        command = ["nginx", "-e", os.path.join(self.dir, "error.log"), "-c", conf]
+        self.proc = subprocess.Popen(wrap(command) if wrap else command,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_listening(self.port)
+        except RuntimeError:
+            with open(os.path.join(self.dir, "error.log")) as f:
+                raise RuntimeError("nginx did not start: " + f.read())
+        self.pid = None
+        deadline = time.time() + 10
+        while self.pid is None:
+            try:
+                with open(os.path.join(self.dir, "nginx.pid")) as f:
+                    self.pid = int(f.read())
+            except (FileNotFoundError, ValueError):
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.01)
+
+    def url(self, path):
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def cpu_seconds(self):
+        return tree_cpu_seconds(self.pid)
+
+    def stop(self):
+        # Signal nginx itself: strace, when it wraps the server, does not pass SIGTERM on.
+        os.kill(self.pid, signal.SIGTERM)
+        self.proc.wait()

@@ -1,8 +1,10 @@
 """The sending side over loopback: Beamlet's client uploading one large file to a Beamlet
 server against curl uploading the same file to the same server, and a folder of many small files
-sent from one Beamlet to another against `cp -r` of the same tree on the same disk.
+sent from one Beamlet to another against curl into Beamlet and into nginx (WebDAV PUT), each over
+one kept-alive connection, and `tar c | tar x` of the same tree on the same disk.
 
-Each figure is the median of several interleaved rounds."""
+Each figure is the median of several interleaved rounds; beside it the CPU time per file of the
+receiving and the sending side, and the CPU pressure of the machine meanwhile."""
 
 import argparse
 import os
@@ -13,6 +15,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import benchlib  # noqa: E402
@@ -133,32 +136,128 @@ def make_tree(root, count, size):
             f.write(payload)
 
 
-def many_files(args, sender, receiver, count):
+def curl_config(path, tree, url, name_header):
+    """A curl config uploading every file of `tree` in turn over one kept-alive connection; with
+    `name_header` the name travels in "x-file-name" (POST), otherwise in the URL (PUT)."""
+    base = os.path.dirname(tree)
+    with open(path, "w") as config:
+        first = True
+        for folder, _, files in sorted(os.walk(tree)):
+            for name in sorted(files):
+                relative = os.path.relpath(os.path.join(folder, name), base)
+                if not first:
+                    config.write("next\n")
+                first = False
+                config.write('upload-file = "%s"\noutput = "/dev/null"\nsilent\nshow-error\n'
+                             'fail\nheader = "Expect:"\n' % os.path.join(folder, name))
+                if name_header:
+                    config.write('request = "POST"\nurl = "%s"\nheader = "x-file-name: %s"\n'
+                                 % (url, urllib.parse.quote(relative, safe="")))
+                else:
+                    config.write('url = "%s/%s"\n' % (url, urllib.parse.quote(relative)))
+
+
+class Case:
+    def __init__(self, seconds, server_cpu, client_cpu, pressure):
+        self.seconds, self.server_cpu, self.client_cpu = seconds, server_cpu, client_cpu
+        self.pressure = pressure
+
+
+def count_files(root):
+    return sum(len(f) for _, _, f in os.walk(root))
+
+
+def beamlet_case(sender, receiver, tree, count):
+    receiver.clear_received()
+    subprocess.run(["sync"])
+    pressure = benchlib.Pressure()
+    server_before = benchlib.cpu_seconds(receiver.proc.pid)
+    client_before = benchlib.cpu_seconds(sender.proc.pid)
+    seconds = timed_send(sender, "send-folder --to %s %s" % (receiver.address, tree),
+                         "(%d files) sent successfully!" % count)
+    case = Case(seconds, benchlib.cpu_seconds(receiver.proc.pid) - server_before,
+                benchlib.cpu_seconds(sender.proc.pid) - client_before, pressure.percent())
+    got = count_files(os.path.join(receiver.received, os.path.basename(tree)))
+    if got != count:
+        raise RuntimeError("received %d of %d files" % (got, count))
+    return case
+
+
+def curl_case(config, server_cpu, landed, count):
+    subprocess.run(["sync"])
+    pressure = benchlib.Pressure()
+    before = server_cpu()
+    start = time.time()
+    _, client_cpu = benchlib.run_measured(["curl", "-K", config])
+    case = Case(time.time() - start, server_cpu() - before, client_cpu, pressure.percent())
+    if count_files(landed) != count:
+        raise RuntimeError("curl: %d of %d files landed" % (count_files(landed), count))
+    return case
+
+
+def tar_case(tree, target, count):
+    shutil.rmtree(target, ignore_errors=True)
+    os.makedirs(target)
+    subprocess.run(["sync"])
+    pressure = benchlib.Pressure()
+    start = time.time()
+    packing = subprocess.Popen(["tar", "-C", os.path.dirname(tree), "-c",
+                                os.path.basename(tree)], stdout=subprocess.PIPE)
+    unpacking = subprocess.Popen(["tar", "-C", target, "-x"], stdin=packing.stdout)
+    packing.stdout.close()
+    usage = {}
+    for proc in (packing, unpacking):
+        _, status, ru = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
+            raise RuntimeError("tar failed")
+        usage[proc] = ru.ru_utime + ru.ru_stime
+    case = Case(time.time() - start, usage[unpacking], usage[packing], pressure.percent())
+    if count_files(target) != count:
+        raise RuntimeError("tar: %d of %d files" % (count_files(target), count))
+    shutil.rmtree(target)
+    return case
+
+
+def many_files(args, sender, receiver, nginx, count):
     tree = os.path.join(args.workdir, "tree%d" % count)
     make_tree(tree, count, 4096)
-    copy_target = os.path.join(args.workdir, "copy")
-    beamlet, cp = [], []
+    tree_name = os.path.basename(tree)
+    beamlet_config = os.path.join(args.workdir, "curl-beamlet.conf")
+    curl_config(beamlet_config, tree, "http://%s/upload" % receiver.address, True)
+    nginx_config = os.path.join(args.workdir, "curl-nginx.conf")
+    curl_config(nginx_config, tree, nginx.url(""), False)
+    names = ("beamlet", "curl-beamlet", "curl-nginx", "tar")
+    cases = {name: [] for name in names}
     for r in range(args.rounds):
+        cases["beamlet"].append(beamlet_case(sender, receiver, tree, count))
         receiver.clear_received()
-        subprocess.run(["sync"])
-        beamlet.append(timed_send(sender, "send-folder --to %s %s" % (receiver.address, tree),
-                                  "(%d files) sent successfully!" % count))
-        got = sum(len(f) for _, _, f in os.walk(os.path.join(receiver.received,
-                                                             os.path.basename(tree))))
-        if got != count:
-            raise RuntimeError("received %d of %d files" % (got, count))
-        shutil.rmtree(copy_target, ignore_errors=True)
-        subprocess.run(["sync"])
-        start = time.time()
-        subprocess.run(["cp", "-r", tree, copy_target], check=True)
-        cp.append(time.time() - start)
-        print("  round %d: beamlet %.2fs  cp -r %.2fs" % (r + 1, beamlet[-1], cp[-1]), flush=True)
-    rate = count / benchlib.median(beamlet)
-    print("folder of %d files of 4 KiB: beamlet %.0f files/s, cp -r %.0f files/s (median of %d)"
-          % (count, rate, count / benchlib.median(cp), args.rounds), flush=True)
-    shutil.rmtree(copy_target, ignore_errors=True)
+        cases["curl-beamlet"].append(curl_case(
+            beamlet_config, lambda: benchlib.cpu_seconds(receiver.proc.pid),
+            os.path.join(receiver.received, tree_name), count))
+        shutil.rmtree(os.path.join(nginx.root, tree_name), ignore_errors=True)
+        cases["curl-nginx"].append(curl_case(nginx_config, nginx.cpu_seconds,
+                                             os.path.join(nginx.root, tree_name), count))
+        shutil.rmtree(os.path.join(nginx.root, tree_name), ignore_errors=True)
+        cases["tar"].append(tar_case(tree, os.path.join(args.workdir, "untarred"), count))
+        print("  round %d: " % (r + 1) + "  ".join(
+            "%s %.2fs" % (name, cases[name][-1].seconds) for name in names), flush=True)
+
+    def med(name, field):
+        return benchlib.median([getattr(c, field) for c in cases[name]])
+
+    print("folder of %d files of 4 KiB (medians of %d):" % (count, args.rounds))
+    print("  %-13s %9s %18s %18s %9s" % ("", "files/s", "server CPU us/file",
+                                         "client CPU us/file", "pressure"))
+    for name in names:
+        print("  %-13s %9.0f %18.0f %18.0f %8.0f%%" % (
+            name, count / med(name, "seconds"), 1e6 * med(name, "server_cpu") / count,
+            1e6 * med(name, "client_cpu") / count, med(name, "pressure")))
+    print("  beamlet / curl-nginx: %.2f in files/s, %.2f in server CPU per file" % (
+        med("curl-nginx", "seconds") / med("beamlet", "seconds"),
+        med("beamlet", "server_cpu") / max(med("curl-nginx", "server_cpu"), 1e-9)), flush=True)
     receiver.clear_received()
-    return benchlib.median(beamlet)
+    return med("beamlet", "seconds")
 
 
 def main():
@@ -173,18 +272,20 @@ def main():
     os.makedirs(args.workdir, exist_ok=True)
     sender = Peer(args.beamlet, os.path.join(args.workdir, "sender"))
     receiver = Peer(args.beamlet, os.path.join(args.workdir, "receiver"))
+    nginx = benchlib.Nginx(args.workdir)
     try:
         parts = args.parts.split(",")
         if "file" in parts:
             large_file(args, sender, receiver)
         if "folder" in parts:
             counts = [int(c) for c in args.files.split(",")]
-            seconds = {c: many_files(args, sender, receiver, c) for c in counts}
+            seconds = {c: many_files(args, sender, receiver, nginx, c) for c in counts}
             if len(counts) == 2:
                 small, large = sorted(counts)
                 print("time per file: %.3f ms at %d files, %.3f ms at %d files" % (
                     1000 * seconds[small] / small, small, 1000 * seconds[large] / large, large))
     finally:
+        nginx.stop()
         sender.stop()
         receiver.stop()
         shutil.rmtree(args.workdir, ignore_errors=True)

@@ -7,7 +7,6 @@ memory growth during an upload, and how late a 5 ms timer on Beamlet's event loo
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -17,42 +16,15 @@ import benchlib  # noqa: E402
 
 SLOW_WRITE_DELAY_US = 2000
 
-NGINX_CONF = """
-worker_processes 1;
-daemon off;
-user root root;
-error_log {dir}/error.log;
-pid {dir}/nginx.pid;
-events {{ worker_connections 64; }}
-http {{
-    access_log off;
-    client_body_temp_path {dir}/body;
-    proxy_temp_path {dir}/proxy;
-    fastcgi_temp_path {dir}/fastcgi;
-    uwsgi_temp_path {dir}/uwsgi;
-    scgi_temp_path {dir}/scgi;
-    client_body_buffer_size 256k;
-    client_max_body_size 0;
-    server {{
-        listen 127.0.0.1:{port};
-        root {dir}/root;
-        location / {{
-            dav_methods PUT DELETE;
-            create_full_put_path on;
-        }}
-    }}
-}}
-"""
-
-
 def curl_upload(url, source, method):
+    """(start, end, HTTP status, curl's CPU seconds)."""
     command = ["curl", "-sS", "-o", "/dev/null", "-w", "%{http_code}", "-H", "Expect:",
                "-H", "x-file-name: big.bin", "-T", source, url]
     if method != "PUT":
         command[1:1] = ["-X", method]
     start = time.time()
-    code = subprocess.run(command, capture_output=True, text=True, check=True).stdout
-    return start, time.time(), code
+    code, cpu = benchlib.run_measured(command)
+    return start, time.time(), code, cpu
 
 
 def check_file(path, size):
@@ -61,65 +33,58 @@ def check_file(path, size):
         raise RuntimeError("%s holds %d bytes, expected %d" % (path, actual, size))
 
 
-class Nginx:
-    def __init__(self, workdir, wrap):
-        self.dir = os.path.join(workdir, "nginx")
-        shutil.rmtree(self.dir, ignore_errors=True)
-        for sub in ("body", "root"):
-            os.makedirs(os.path.join(self.dir, sub))
-        self.port = benchlib.free_port()
-        conf = os.path.join(self.dir, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write(NGINX_CONF.format(dir=self.dir, port=self.port))
-        command = ["nginx", "-e", os.path.join(self.dir, "error.log"), "-c", conf]
-        self.proc = subprocess.Popen(wrap(command) if wrap else command,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            benchlib.wait_listening(self.port)
-        except RuntimeError:
-            with open(os.path.join(self.dir, "error.log")) as f:
-                raise RuntimeError("nginx did not start: " + f.read())
+class Round:
+    """One upload: wall time, CPU seconds of the receiving server and of the sending client, and
+    the CPU pressure meanwhile."""
 
-    def round(self, source, size):
-        start, end, code = curl_upload("http://127.0.0.1:%d/big.bin" % self.port, source, "PUT")
-        if code not in ("201", "204"):
-            raise RuntimeError("nginx answered %s" % code)
-        target = os.path.join(self.dir, "root", "big.bin")
-        check_file(target, size)
-        os.remove(target)
-        return end - start
+    def __init__(self, seconds, server_cpu, client_cpu, pressure):
+        self.seconds, self.server_cpu, self.client_cpu = seconds, server_cpu, client_cpu
+        self.pressure = pressure
 
-    def stop(self):
-        # Signal nginx itself: strace, when it wraps the server, does not pass SIGTERM on.
-        with open(os.path.join(self.dir, "nginx.pid")) as f:
-            os.kill(int(f.read()), signal.SIGTERM)
-        self.proc.wait()
+
+def nginx_round(nginx, source, size):
+    pressure = benchlib.Pressure()
+    cpu_before = nginx.cpu_seconds()
+    start, end, code, client_cpu = curl_upload(nginx.url("/big.bin"), source, "PUT")
+    server_cpu = nginx.cpu_seconds() - cpu_before
+    if code not in ("201", "204"):
+        raise RuntimeError("nginx answered %s" % code)
+    target = os.path.join(nginx.root, "big.bin")
+    check_file(target, size)
+    os.remove(target)
+    return Round(end - start, server_cpu, client_cpu, pressure.percent())
 
 
 def raw_round(workdir, source, size, wrap):
     port = benchlib.free_port()
     target = os.path.join(workdir, "raw.bin")
-    server = ["socat", "-u", "-b", "262144", "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr" % port, "CREATE:" + target]
+    server = ["socat", "-u", "-b", "262144", "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr" % port,
+              "CREATE:" + target]
     proc = subprocess.Popen(wrap(server) if wrap else server)
     benchlib.wait_listening(port)
+    pressure = benchlib.Pressure()
     start = time.time()
-    subprocess.run(["socat", "-u", "-b", "262144", "OPEN:" + source,
-                    "TCP:127.0.0.1:%d" % port], check=True)
-    proc.wait()
+    _, client_cpu = benchlib.run_measured(["socat", "-u", "-b", "262144", "OPEN:" + source,
+                                           "TCP:127.0.0.1:%d" % port])
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
     end = time.time()
     check_file(target, size)
     os.remove(target)
-    return end - start
+    return Round(end - start, usage.ru_utime + usage.ru_stime, client_cpu, pressure.percent())
 
 
 def beamlet_round(exe, workdir, source, size, wrap, verify):
     home = os.path.join(workdir, "home")
     probe = os.path.join(workdir, "loop.txt")
-    app = benchlib.Beamlet(exe, home, wrap=wrap, loop_probe=probe)
+    app = benchlib.start_beamlet(exe, home, wrap=wrap, loop_probe=probe)
     try:
         before = benchlib.proc_status_kib(app.pid, "VmRSS")
         benchlib.reset_peak_rss(app.pid)
-        start, end, code = curl_upload(app.url("/upload"), source, "POST")
+        pressure = benchlib.Pressure()
+        cpu_before = benchlib.cpu_seconds(app.pid)
+        start, end, code, client_cpu = curl_upload(app.url("/upload"), source, "POST")
+        server_cpu = benchlib.cpu_seconds(app.pid) - cpu_before
         peak = benchlib.proc_status_kib(app.pid, "VmHWM")
     finally:
         app.stop()
@@ -136,35 +101,50 @@ def beamlet_round(exe, workdir, source, size, wrap, verify):
             wall, late_us = line.split()
             if start * 1000 <= int(wall) <= end * 1000:
                 lateness.append(int(late_us) / 1000.0)
-    return end - start, (peak - before) / 1024.0, lateness
+    return (Round(end - start, server_cpu, client_cpu, pressure.percent()),
+            (peak - before) / 1024.0, lateness)
 
 
 def run_mode(args, mode, source, size):
     wrap = (lambda c: benchlib.slowed(c, SLOW_WRITE_DELAY_US)) if mode == "slow" else None
-    times = {"beamlet": [], "nginx": [], "raw": []}
+    rounds = {"beamlet": [], "nginx": [], "raw": []}
     growth, lateness = [], []
-    nginx = Nginx(args.workdir, wrap)
+    nginx = benchlib.Nginx(args.workdir, wrap)
     try:
         for r in range(args.rounds):
-            seconds, grown, late = beamlet_round(args.beamlet, args.workdir, source, size, wrap,
-                                                 verify=(r == 0))
-            times["beamlet"].append(seconds)
+            measured, grown, late = beamlet_round(args.beamlet, args.workdir, source, size, wrap,
+                                                  verify=(r == 0))
+            rounds["beamlet"].append(measured)
             growth.append(grown)
             lateness.extend(late)
-            times["nginx"].append(nginx.round(source, size))
-            times["raw"].append(raw_round(args.workdir, source, size, wrap))
-            print("  round %d: beamlet %.2fs  nginx %.2fs  raw %.2fs" % (
-                r + 1, times["beamlet"][-1], times["nginx"][-1], times["raw"][-1]), flush=True)
+            rounds["nginx"].append(nginx_round(nginx, source, size))
+            rounds["raw"].append(raw_round(args.workdir, source, size, wrap))
+            print("  round %d: " % (r + 1) + "  ".join(
+                "%s %.2fs (server %.2f + client %.2f CPU s, pressure %.0f%%)" % (
+                    name, rounds[name][-1].seconds, rounds[name][-1].server_cpu,
+                    rounds[name][-1].client_cpu, rounds[name][-1].pressure)
+                for name in ("beamlet", "nginx", "raw")), flush=True)
     finally:
         nginx.stop()
-    mib = size / (1 << 20)
-    speed = {k: mib / benchlib.median(v) for k, v in times.items()}
+    gib = size / float(1 << 30)
+    mib = size / float(1 << 20)
+
+    def med(name, field):
+        return benchlib.median([getattr(m, field) for m in rounds[name]])
+
+    speed = {k: mib / med(k, "seconds") for k in rounds}
     print("%s storage%s:" % (mode, " (each file write delayed %d ms)" % (SLOW_WRITE_DELAY_US // 1000)
                              if mode == "slow" else ""))
+    print("  %-8s %10s %16s %16s %10s" % ("", "MiB/s", "server CPU s/GiB", "client CPU s/GiB",
+                                           "pressure"))
     for name in ("beamlet", "nginx", "raw"):
-        print("  %-8s %8.0f MiB/s (median of %d)" % (name, speed[name], len(times[name])))
-    print("  beamlet/nginx %.2f   beamlet/raw %.2f" % (speed["beamlet"] / speed["nginx"],
-                                                      speed["beamlet"] / speed["raw"]))
+        print("  %-8s %10.0f %16.2f %16.2f %9.0f%%" % (
+            name, speed[name], med(name, "server_cpu") / gib, med(name, "client_cpu") / gib,
+            med(name, "pressure")))
+    print("  (medians of %d rounds)" % args.rounds)
+    print("  beamlet/nginx %.2f   beamlet/raw %.2f   server CPU beamlet/nginx %.2f" % (
+        speed["beamlet"] / speed["nginx"], speed["beamlet"] / speed["raw"],
+        med("beamlet", "server_cpu") / max(med("nginx", "server_cpu"), 1e-9)))
     print("  beamlet peak resident memory growth %.1f MiB (largest of %d rounds)" % (
         max(growth), len(growth)))
     print("  event-loop lateness of a 5 ms timer: p99 %.1f ms, max %.1f ms (%d ticks)" % (

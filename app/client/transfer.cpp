@@ -14,6 +14,12 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace beamlet::client {
 
 using namespace std::chrono_literals;
@@ -27,23 +33,62 @@ struct Upload {
     qint64 size = 0;
 };
 
-// Sends one file to every target in turn; `done` and `fileCount` place it in the whole
-// operation's progress.
+// Connections a folder is sent over at once, each to every target: with many small files one
+// connection mostly waits for the answer to its last request.
+constexpr int kFolderLanes = 3;
+
+// Sends one file to every target in turn; `progress` learns how much of it went (0 to 1).
 // Arguments of every co_await are named values: GCC 12 mishandles temporaries there.
-QCoro::Task<> uploadToAll(PeerHttpClient& client, QPointer<TransferDisplay> display,
-                          QStringList targets, int ownPort, Upload upload, int done,
-                          int fileCount) {
+QCoro::Task<> uploadToAll(PeerHttpClient& client, QStringList targets, int ownPort, Upload upload,
+                          std::function<void(double)> progress) {
     const RawHeaders headers{{"x-file-name", encodeUriComponent(upload.uploadName)}};
     const qint64 size = upload.size;
-    const UploadProgress progress = [display, size, done, fileCount](qint64 sent, qint64 total) {
-        if (!display) return;
+    const UploadProgress report = [progress, size](qint64 sent, qint64 total) {
         const double t = total >= 1 ? double(total) : double(size);
-        const double part = t >= 1 ? double(sent) / t : 0.0;
-        display->setProgress((done + part) / fileCount);
+        progress(t >= 1 ? double(sent) / t : 0.0);
     };
     for (const QString& target : targets) {
         const QUrl url(buildDeviceUrl(target, QStringLiteral("/upload"), ownPort));
-        co_await client.postFile(url, headers, upload.path, size, progress);
+        co_await client.postFile(url, headers, upload.path, size, report);
+    }
+}
+
+// The files of one folder, shared by the lanes sending them.
+struct FolderUploads {
+    QList<Upload> uploads;
+    qsizetype next = 0;          // the next file a lane takes
+    int done = 0;                // files sent to every target
+    std::vector<double> parts;   // how far each lane is into its current file
+    std::exception_ptr failure;  // the first failure: no lane takes another file after it
+    QPointer<TransferDisplay> display;
+
+    void showProgress() {
+        if (!display) return;
+        double sum = done;
+        for (const double part : parts) sum += part;
+        display->setProgress(sum / double(uploads.size()));
+    }
+};
+
+// One connection taking the folder's files one after the other until none is left or a lane
+// failed. Files already on their way when another lane fails still finish.
+QCoro::Task<> sendLane(std::shared_ptr<FolderUploads> folder, std::size_t lane, QStringList targets,
+                       int ownPort) {
+    PeerHttpClient client(ClientTimeouts::transfer());
+    while (!folder->failure && folder->next < folder->uploads.size()) {
+        const Upload upload = folder->uploads[folder->next++];
+        const std::function<void(double)> progress = [folder, lane](double part) {
+            folder->parts[lane] = part;
+            folder->showProgress();
+        };
+        try {
+            co_await uploadToAll(client, targets, ownPort, upload, progress);
+        } catch (...) {
+            if (!folder->failure) folder->failure = std::current_exception();
+            co_return;
+        }
+        folder->parts[lane] = 0;
+        ++folder->done;
     }
 }
 
@@ -101,8 +146,11 @@ QCoro::Task<> sendFile(TransferContext context, QStringList targets) {
                                 : QFileInfo::exists(file.path) ? QFileInfo(file.path).size()
                                                                : 0;
             const Upload upload{file.name, file.path, size};
-            co_await uploadToAll(client, context.transfer, targets, ownPort, upload, done,
-                                 fileCount);
+            const QPointer<TransferDisplay> display = context.transfer;
+            const std::function<void(double)> progress = [display, done, fileCount](double part) {
+                if (display) display->setProgress((done + part) / fileCount);
+            };
+            co_await uploadToAll(client, targets, ownPort, upload, progress);
             if (context.history)
                 context.history->prepend(history_entry::sent(file.name, file.path));
             ++done;
@@ -141,7 +189,6 @@ QCoro::Task<> sendFolder(TransferContext context, QStringList targets) {
 
     showTransferStart(context);
     try {
-        PeerHttpClient client(ClientTimeouts::transfer());
         const QString name = folderName(folderPath);
         const QDir root(folderPath);
         if (!root.exists())
@@ -168,13 +215,19 @@ QCoro::Task<> sendFolder(TransferContext context, QStringList targets) {
             co_return;
         }
 
-        const int fileCount = int(uploads.size());
-        int done = 0;
-        for (const Upload& upload : uploads) {
-            co_await uploadToAll(client, context.transfer, targets, ownPort, upload, done,
-                                 fileCount);
-            ++done;
-        }
+        auto folder = std::make_shared<FolderUploads>();
+        folder->uploads = std::move(uploads);
+        folder->display = context.transfer;
+        const std::size_t lanes =
+            std::size_t(std::min<qsizetype>(kFolderLanes, folder->uploads.size()));
+        folder->parts.assign(lanes, 0.0);
+        // Tasks start at once; each is awaited in turn once all run.
+        std::vector<QCoro::Task<>> running;
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+            running.push_back(sendLane(folder, lane, targets, ownPort));
+        for (QCoro::Task<>& task : running) co_await task;
+        if (folder->failure) std::rethrow_exception(folder->failure);
+        const int done = folder->done;
         if (context.history) context.history->prepend(history_entry::sentFolder(name, folderPath));
         if (self)
             notifier->show(notice(

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace beamlet {
 
@@ -20,6 +22,12 @@ constexpr qint64 kMaxPending = 4 * 1024 * 1024;
 // to the event loop's wake-up descriptor, as slow as any other write on slow storage, so it
 // happens once per several chunks rather than after each.
 constexpr qint64 kResumeBelow = 1024 * 1024;
+// Chunks are held back and handed to the worker together up to this many bytes or chunks: a
+// small body then costs the worker one job (open, write, commit) and each of the two threads one
+// wake-up. Large bodies arrive in chunks above the limit, which go on at once. The chunk count
+// stays below the connection's pool of chunk buffers.
+constexpr qint64 kBatchBytes = 64 * 1024;
+constexpr std::size_t kBatchChunks = 8;
 
 // A plain file at a path, created or truncated.
 class PathTarget : public FileSink::Target {
@@ -54,8 +62,16 @@ private:
 struct FileSink::State {
     // Touched only on the worker thread.
     std::shared_ptr<Target> target;
+    bool openTried = false;
     bool opened = false;
     bool closed = false;
+
+    // Touched only on the main thread: chunks not handed to the worker yet, and whether anything
+    // was, or the sink is done with.
+    std::vector<QByteArray> batch;
+    qint64 batchBytes = 0;
+    bool posted = false;
+    bool done = false;
 
     std::mutex errorMutex;
     QString error;  // the first failure; later steps are skipped
@@ -83,6 +99,18 @@ struct FileSink::State {
         } catch (const std::exception& failure) {
             fail(QString::fromUtf8(failure.what()));
         }
+    }
+    // Worker side: opens the target on the first job, then writes `chunks`.
+    void openAndWrite(const std::vector<QByteArray>& chunks) {
+        if (!openTried) {
+            openTried = true;
+            attempt([&] {
+                target->open();
+                opened = true;
+            });
+        }
+        for (const QByteArray& chunk : chunks)
+            attempt([&] { target->write(chunk.constData(), chunk.size()); });
     }
     // Worker side: leaves nothing behind.
     void discard() {
@@ -118,27 +146,38 @@ struct QueueRoom {
 
 FileSink::FileSink(std::shared_ptr<Target> target) : m_state(std::make_shared<State>()) {
     m_state->target = std::move(target);
-    io::post([state = m_state] {
-        state->attempt([&] {
-            state->target->open();
-            state->opened = true;
-        });
-    });
 }
 
 FileSink::~FileSink() {
-    if (!m_state) return;
+    if (!m_state || !m_state->posted || m_state->done) return;
     io::post([state = m_state] { state->discard(); });
 }
 
 QCoro::Task<std::unique_ptr<FileSink>> FileSink::open(const QString& path) {
     auto sink = std::make_unique<FileSink>(std::make_shared<PathTarget>(path));
     const std::shared_ptr<State> state = sink->m_state;
+    state->posted = true;
     // Named rather than written inside co_await: GCC 12 destroys a lambda temporary there twice.
-    auto opening = io::run([state] { return state->firstError(); });
+    auto opening = io::run([state] {
+        state->openAndWrite({});
+        return state->firstError();
+    });
     const QString error = co_await opening;
     if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
     co_return sink;
+}
+
+void FileSink::handOver() {
+    State& state = *m_state;
+    state.posted = true;
+    io::post([state = m_state, chunks = std::exchange(state.batch, {}),
+              bytes = std::exchange(state.batchBytes, 0)] {
+        state->openAndWrite(chunks);
+        const qint64 left = state->pending -= bytes;
+        if (left <= kResumeBelow && state->writerWaiting.exchange(false)) {
+            io::postToMain([state] { state->writer.resume(); });
+        }
+    });
 }
 
 QCoro::Task<> FileSink::write(QByteArray chunk) {
@@ -149,20 +188,20 @@ QCoro::Task<> FileSink::write(QByteArray chunk) {
     if (chunk.isEmpty()) co_return;
     const qint64 size = chunk.size();
     state->pending += size;
-    io::post([state, chunk = std::move(chunk)] {
-        state->attempt([&] { state->target->write(chunk.constData(), chunk.size()); });
-        const qint64 left = state->pending -= chunk.size();
-        if (left <= kResumeBelow && state->writerWaiting.exchange(false)) {
-            io::postToMain([state] { state->writer.resume(); });
-        }
-    });
+    state->batchBytes += size;
+    state->batch.push_back(std::move(chunk));
+    if (state->batchBytes >= kBatchBytes || state->batch.size() >= kBatchChunks) handOver();
     co_await QueueRoom{state.get()};
 }
 
 QCoro::Task<> FileSink::finish() {
     const std::shared_ptr<State> state = m_state;
+    state->posted = true;
     // Runs after every queued write: the worker takes jobs in order.
-    auto closing = io::run([state] {
+    auto closing = io::run([state, chunks = std::exchange(state->batch, {}),
+                            bytes = std::exchange(state->batchBytes, 0)] {
+        state->openAndWrite(chunks);
+        state->pending -= bytes;
         state->attempt([&] {
             state->closed = true;
             state->target->commit();
@@ -173,14 +212,24 @@ QCoro::Task<> FileSink::finish() {
         }
     });
     co_await closing;
+    state->done = true;
     if (const QString error = state->firstError(); !error.isEmpty()) {
         throw std::runtime_error(error.toStdString());
     }
 }
 
 QCoro::Task<> FileSink::cancel() {
-    auto cancelling = io::run([state = m_state] { state->discard(); });
+    const std::shared_ptr<State> state = m_state;
+    state->batch.clear();
+    state->batchBytes = 0;
+    // Nothing reached the worker: the target was never opened, so there is nothing to undo.
+    if (!state->posted) {
+        state->done = true;
+        co_return;
+    }
+    auto cancelling = io::run([state] { state->discard(); });
     co_await cancelling;
+    state->done = true;
 }
 
 }  // namespace beamlet

@@ -10,8 +10,9 @@ namespace beamlet {
 
 // Writes a file on the I/O worker thread so that slow storage never stalls the event loop.
 // Opening and writes are queued without waiting; a writer waits only while the queue holds too
-// much, which in turn stops the socket it reads from, and at finish(). So a small file costs one
-// round trip to the worker. Errors surface as std::runtime_error carrying the system's message.
+// much, which in turn stops the socket it reads from, and at finish(). Small writes are held
+// back and handed over together, so a small file costs the worker one job: open, write and
+// commit. Errors surface as std::runtime_error carrying the system's message.
 class FileSink {
 public:
     // Where the bytes go. Every call happens on the worker, in this order: open, write..., then
@@ -26,7 +27,7 @@ public:
         virtual void discard() noexcept = 0;
     };
 
-    // Starts writing into `target`; its open() is queued at once.
+    // Writes into `target`; its open() runs with the first bytes handed to the worker.
     explicit FileSink(std::shared_ptr<Target> target);
     // Creates or truncates the file at `path`, waiting until it is open.
     static QCoro::Task<std::unique_ptr<FileSink>> open(const QString& path);
@@ -43,6 +44,8 @@ public:
     struct State;
 
 private:
+    void handOver();  // queues the held-back chunks (and the open, the first time)
+
     std::shared_ptr<State> m_state;
 };
 

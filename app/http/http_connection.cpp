@@ -106,12 +106,16 @@ HttpConnection::HttpConnection(tcp::Descriptor socket, const QString& address,
         wakeNow();
     });
     // Each notifier is on only while it is needed: a readable socket nobody reads would keep
-    // the loop busy.
+    // the loop busy. The read notifier stays on from one wait to the next, though, since every
+    // switch costs the loop a wake-up; it goes off when it fires with nobody reading.
     m_readable = std::make_unique<QSocketNotifier>(m_socket, QSocketNotifier::Read);
     m_readable->setEnabled(false);
     QObject::connect(m_readable.get(), &QSocketNotifier::activated, &m_context, [this] {
-        m_readable->setEnabled(false);
-        if (m_waitingFor == Waiting::Readable) wakeNow();
+        if (m_waitingFor == Waiting::Readable) {
+            wakeNow();
+        } else {
+            m_readable->setEnabled(false);
+        }
     });
     m_writable = std::make_unique<QSocketNotifier>(m_socket, QSocketNotifier::Write);
     m_writable->setEnabled(false);

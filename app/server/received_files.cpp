@@ -75,6 +75,8 @@ struct ReceivedFiles::Impl {
 
     std::mutex mutex;
     std::optional<QString> resolved;  // the received-files folder, once resolved
+    // The Documents folder, once asked for: the system's answer reads a settings file each time.
+    std::optional<QString> documentsFolder;
 
     // Worker side only: the open received-files folder and sub-folders below it.
     QString rootPath;
@@ -87,11 +89,18 @@ struct ReceivedFiles::Impl {
         return *resolved;
     }
 
+    QString documents() {
+        std::lock_guard lock(mutex);
+        if (!documentsFolder) documentsFolder = folders->documents();
+        return *documentsFolder;
+    }
+
     // Forgets what was resolved and opened: the next use looks afresh.
     void forget() {
         {
             std::lock_guard lock(mutex);
             resolved.reset();
+            documentsFolder.reset();
         }
         root.reset();
         open.clear();
@@ -169,12 +178,12 @@ public:
             // a link, a name the file system refuses): the fallback would only spread that.
             fail(error, QStringLiteral("creating it in %1").arg(m_impl->folder()));
         }
-        m_detail = QStringLiteral("%1 cannot be written (%2); using %3")
-                       .arg(m_impl->folder(), QString::fromStdString(error.text()),
-                            m_impl->folders->documents());
+        m_detail =
+            QStringLiteral("%1 cannot be written (%2); using %3")
+                .arg(m_impl->folder(), QString::fromStdString(error.text()), m_impl->documents());
         error = fs::Error{};
         if (!createInFallback(error))
-            fail(error, QStringLiteral("creating it in %1").arg(m_impl->folders->documents()));
+            fail(error, QStringLiteral("creating it in %1").arg(m_impl->documents()));
     }
 
     void write(const char* data, qint64 size) override {
@@ -225,14 +234,14 @@ private:
         m_saved.folder = m_base;
         // With no Downloads folder the received files go to Documents itself: the user's own
         // files there are never replaced either.
-        m_replace = QDir::cleanPath(m_base) != QDir::cleanPath(m_impl->folders->documents());
+        m_replace = QDir::cleanPath(m_base) != QDir::cleanPath(m_impl->documents());
         m_file = m_folder->createFile(utf8(m_temp), error);
         return m_file != fs::kNoFile;
     }
 
     bool createInFallback(fs::Error& error) {
         m_saved.folder = m_impl->folder();
-        m_base = m_impl->folders->documents();
+        m_base = m_impl->documents();
         m_replace = false;
         QDir().mkpath(m_base);
         auto current = std::make_shared<fs::Folder>(fs::Folder::open(utf8(m_base), error));

@@ -155,6 +155,57 @@ private Q_SLOTS:
         QCOMPARE(a.state().history()->entries().filter(QStringLiteral("📤 Sent: ")).size(), 3);
     }
 
+    // A folder goes over several connections at once: every file reaches every target, each
+    // target after the one before it, and the progress only grows.
+    void sendsFolderFilesToEveryTarget() {
+        Sender a;
+        auto journal = std::make_shared<QStringList>();
+        StubPeer first, second;
+        first.journal = second.journal = journal;
+        first.tag = QStringLiteral("t1");
+        second.tag = QStringLiteral("t2");
+        const QString root = m_files.filePath(QStringLiteral("Many"));
+        constexpr int kFiles = 12;
+        for (int i = 0; i < kFiles; ++i)
+            writeFile(root + QStringLiteral("/f%1").arg(i), pattern(100 + i, char(i)));
+        a.prompts->folder = root;
+
+        QCoro::waitFor(a.state().sendFolder({QStringLiteral("127.0.0.1:%1").arg(first.port()),
+                                             QStringLiteral("127.0.0.1:%1").arg(second.port())}));
+
+        QCOMPARE(a.notifier().lastText(),
+                 QStringLiteral("✅ Folder \"Many\" (12 files) sent successfully!"));
+        QCOMPARE(journal->size(), 2 * kFiles);
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("Many%2Ff%1").arg(i);
+            const qsizetype toFirst = journal->indexOf(QStringLiteral("t1 ") + name);
+            QVERIFY2(toFirst >= 0, qPrintable(name));
+            QVERIFY2(toFirst < journal->indexOf(QStringLiteral("t2 ") + name), qPrintable(name));
+        }
+        QCOMPARE(a.progress.last(), 1.0);
+        for (int i = 1; i < a.progress.size(); ++i) QVERIFY(a.progress[i] >= a.progress[i - 1]);
+        QCOMPARE(a.state().history()->entries().filter(QStringLiteral("📁 Sent Folder")).size(), 1);
+    }
+
+    // A failing peer ends a folder: no connection takes another file, no history, an error.
+    void folderStopsAtFailure() {
+        Sender a;
+        StubPeer broken;
+        broken.status = 500;
+        const QString root = m_files.filePath(QStringLiteral("Refused"));
+        constexpr int kFiles = 20;
+        for (int i = 0; i < kFiles; ++i) writeFile(root + QStringLiteral("/f%1").arg(i), "x");
+        a.prompts->folder = root;
+
+        QCoro::waitFor(a.state().sendFolder({QStringLiteral("127.0.0.1:%1").arg(broken.port())}));
+
+        // Only the files already on their way when the first answer came were sent.
+        QVERIFY2(broken.requests.size() <= 4, qPrintable(QString::number(broken.requests.size())));
+        QVERIFY(a.state().history()->entries().filter(QStringLiteral("📁 Sent")).isEmpty());
+        QVERIFY2(a.notifier().lastText().startsWith(QStringLiteral("❌ Transfer Error: ")),
+                 qPrintable(a.notifier().lastText()));
+        QVERIFY(!a.state().isTransferring());
+    }
     // The connection is kept between uploads; one the peer dropped meanwhile is replaced.
     void replacesDroppedConnection() {
         Sender a;

@@ -26,6 +26,28 @@ QString failureOf(QCoro::Task<> task) {
     return failure;
 }
 
+// A target that records its steps; open() fails when told to.
+class RecordingTarget : public FileSink::Target {
+public:
+    explicit RecordingTarget(bool openFails) : m_openFails(openFails) {}
+    void open() override {
+        steps.append(QStringLiteral("open"));
+        if (m_openFails) throw std::runtime_error("Permission denied");
+    }
+    void write(const char*, qint64 size) override {
+        written += size;
+        if (!steps.endsWith(QStringLiteral("write"))) steps.append(QStringLiteral("write"));
+    }
+    void commit() override { steps.append(QStringLiteral("commit")); }
+    void discard() noexcept override { steps.append(QStringLiteral("discard")); }
+
+    QStringList steps;  // consecutive writes count once
+    qint64 written = 0;
+
+private:
+    bool m_openFails;
+};
+
 }  // namespace
 
 class TestFileSink : public QObject {
@@ -89,6 +111,57 @@ private slots:
             co_await sink->finish();
         }());
         QVERIFY2(failure.contains(QStringLiteral("No space left on device")), qPrintable(failure));
+    }
+
+    // Small bodies are held back and handed over together; whatever the size, the steps stay
+    // in order, a failed open surfaces, and a body given up before anything was handed over
+    // never opens its target.
+    void targetSteps_data() {
+        QTest::addColumn<int>("chunks");
+        QTest::addColumn<int>("chunkSize");
+        QTest::addColumn<bool>("openFails");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("failure");
+
+        const QStringList written{"open", "write", "commit"};
+        QTest::newRow("small") << 3 << 100 << false << "finish" << written << "";
+        QTest::newRow("large") << 12 << 1024 * 1024 << false << "finish" << written << "";
+        QTest::newRow("empty") << 0 << 0 << false << "finish" << QStringList{"open", "commit"}
+                               << "";
+        QTest::newRow("small, open fails")
+            << 2 << 100 << true << "finish" << QStringList{"open"} << "Permission denied";
+        QTest::newRow("small, cancelled") << 2 << 100 << false << "cancel" << QStringList{} << "";
+        QTest::newRow("large, cancelled") << 6 << 1024 * 1024 << false << "cancel"
+                                          << QStringList{"open", "write", "discard"} << "";
+        QTest::newRow("small, dropped") << 2 << 100 << false << "drop" << QStringList{} << "";
+        QTest::newRow("large, dropped")
+            << 6 << 1024 * 1024 << false << "drop" << QStringList{"open", "write", "discard"} << "";
+    }
+
+    void targetSteps() {
+        QFETCH(int, chunks);
+        QFETCH(int, chunkSize);
+        QFETCH(bool, openFails);
+        QFETCH(QString, ending);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, failure);
+
+        auto target = std::make_shared<RecordingTarget>(openFails);
+        const QString failed = failureOf([&]() -> QCoro::Task<> {
+            FileSink sink(target);
+            for (int i = 0; i < chunks; ++i) co_await sink.write(QByteArray(chunkSize, 'c'));
+            if (ending == QLatin1String("finish")) co_await sink.finish();
+            if (ending == QLatin1String("cancel")) co_await sink.cancel();
+        }());
+        QCOMPARE(failed, failure);
+        // A dropped sink discards on the worker without waiting: a later job runs after it.
+        const auto after =
+            QCoro::waitFor(FileSink::open(m_dir.filePath(QStringLiteral("after.bin"))));
+        QVERIFY(after);
+        QCOMPARE(target->steps, steps);
+        if (failure.isEmpty() && ending == QLatin1String("finish"))
+            QCOMPARE(target->written, qint64(chunks) * chunkSize);
     }
 
     void droppedUnfinished() {
