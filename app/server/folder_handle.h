@@ -51,7 +51,8 @@ public:
 
 private:
 #ifdef _WIN32
-    std::wstring m_path;
+    std::wstring m_path;       // for the look by name that Wine needs to show a link
+    void* m_handle = nullptr;  // the open folder, which every name is taken relative to
 #else
     int m_fd = -1;
 #endif

@@ -1,4 +1,5 @@
 // windows-test-sources: app/server/folder_handle_win.cpp
+// windows-test-libs: -lntdll
 //
 // The received-files folder on Windows: sub-folders, new files, reading, renaming and removing,
 // one name at a time, with links inside the folder treated as not there. Wine 8 shows a Unix
@@ -131,17 +132,19 @@ struct Tree {
     // Unix links in the received folder: each name to its target (a path from `base`, which
     // need not exist). Wine has no way to make one itself, so the system's shell does.
     bool link(const std::vector<std::pair<std::wstring, std::wstring>>& links) const {
+        std::string script;
+        for (const auto& [name, target] : links)
+            script += "ln -s \"$PWD/" + utf8(target) + "\" 'received/" + utf8(name) + "' && ";
+        return shell(script + "true");
+    }
+
+    // Runs `script` in the system's shell in `base`, as a program other than Wine's would.
+    bool shell(const std::string& script) const {
         const std::string unixBase = unixPath(base);
         if (unixBase.empty()) return false;
-        const std::wstring done = base + L"\\links-made";
-        std::string script;
-        for (const auto& [name, target] : links) {
-            script += "ln -s '" + unixBase + "/" + utf8(target) + "' '" + unixBase + "/received/" +
-                      utf8(name) + "' && ";
-        }
-        script += "touch '" + unixBase + "/links-made'";
-        std::wstring command =
-            L"/bin/sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
+        const std::wstring done = base + L"\\shell-done";
+        const std::string line = "cd '" + unixBase + "' && " + script + " && touch shell-done";
+        std::wstring command = L"/bin/sh -c \"" + std::wstring(line.begin(), line.end()) + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
@@ -267,7 +270,9 @@ TEST_CASE(folderGoneAfterOpening) {
     fs::Error error;
     const fs::Folder sub = tree.open().child("sub", false, error);
     REQUIRE(sub.isOpen());
-    REQUIRE(RemoveDirectoryW(tree.in(L"sub").c_str()));
+    // Removed as another program would: Windows itself keeps a folder that is still open until
+    // it is closed, and answers "delete pending" (also "not found") meanwhile.
+    REQUIRE(tree.shell("rmdir received/sub"));
 
     fs::Error childError, createError, openError, renameError;
     CHECK(!sub.child("deeper", true, childError).isOpen());
@@ -279,6 +284,57 @@ TEST_CASE(folderGoneAfterOpening) {
     CHECK(!sub.rename("a", "b", true, renameError));
     CHECK_EQ(outcomeOf(renameError), Outcome::NotFound);
     CHECK(namesIn(tree.received).empty());
+}
+
+// A folder stays the one that was opened: moved away and a link to elsewhere put in its place,
+// what is made and read through it is still in it. (Wine renames and deletes by the path the
+// folder had when opened, so those are left to Windows, which goes by the open folder.)
+TEST_CASE(folderReplacedByLinkAfterOpening) {
+    Tree tree;
+    REQUIRE(CreateDirectoryW(tree.in(L"sub").c_str(), nullptr));
+    REQUIRE(writeFile(tree.in(L"sub\\old.txt"), "old"));
+    REQUIRE(writeFile(tree.outside + L"\\old.txt", "outside"));
+    fs::Error error;
+    const fs::Folder sub = tree.open().child("sub", false, error);
+    REQUIRE(sub.isOpen());
+    REQUIRE(tree.shell("mv received/sub received/moved"));
+    REQUIRE(tree.link({{L"sub", L"outside"}}));
+
+    const fs::FileHandle file = sub.createFile("new.txt", error);
+    CHECK(fs::writeAll(file, "new", 3, error));
+    CHECK(fs::closeFile(file, error));
+    const fs::FileHandle read = sub.openFile("old.txt", error);
+    CHECK_EQ(readHandle(read), std::optional<std::string>("old"));
+    fs::closeFile(read, error);
+    CHECK(sub.child("deeper", true, error).isOpen());
+    CHECK(!error);
+    CHECK_EQ(namesIn(tree.in(L"moved")),
+             (std::vector<std::wstring>{L"deeper", L"new.txt", L"old.txt"}));
+    CHECK_EQ(namesIn(tree.outside), (std::vector<std::wstring>{L"old.txt", L"secret.txt"}));
+}
+
+// Names Windows would read as a path or change are refused; the POSIX side gets them split or
+// refused before they come here.
+TEST_CASE(onlyPlainNames) {
+    Tree tree;
+    REQUIRE(CreateDirectoryW(tree.in(L"sub").c_str(), nullptr));
+    REQUIRE(writeFile(tree.in(L"file.txt"), "x"));
+    const fs::Folder folder = tree.open();
+    for (const char* name : {"", ".", "..", "..\\outside", "../outside", "sub\\x.txt", "C:x",
+                             "file.txt.", "file.txt ", "file.txt:stream"}) {
+        wintest::Context row(name);
+        fs::Error childError, createError, openError, renameError;
+        CHECK(!folder.child(name, true, childError).isOpen());
+        CHECK_EQ(folder.createFile(name, createError), fs::kNoFile);
+        CHECK_EQ(folder.openFile(name, openError), fs::kNoFile);
+        CHECK(!folder.rename("file.txt", name, true, renameError));
+        for (const fs::Error& error : {childError, createError, openError, renameError})
+            CHECK_EQ(error.code, ERROR_INVALID_NAME);
+    }
+    CHECK_EQ(readFile(tree.in(L"file.txt")), std::optional<std::string>("x"));
+    CHECK(namesIn(tree.in(L"sub")).empty());
+    CHECK_EQ(namesIn(tree.base), (std::vector<std::wstring>{L"outside", L"received"}));
+    CHECK_EQ(namesIn(tree.outside), std::vector<std::wstring>{L"secret.txt"});
 }
 
 TEST_CASE(createFile) {

@@ -21,13 +21,16 @@ AppDialog {
 
     property bool answered: false
 
+    // Selected before the dialog shows: the field may keep the focus from its last opening, and
+    // what is typed during the opening must not be selected and replaced afterwards.
     onAboutToShow: {
         answered = false
         field.text = initialText
+        field.selectAll()
     }
     onOpened: {
-        field.forceActiveFocus()
-        field.selectAll()
+        if (!field.activeFocus)
+            field.forceActiveFocus()
     }
     onClosed: {
         if (!answered)
