@@ -227,19 +227,24 @@ def many_files(args, sender, receiver, nginx, count):
     curl_config(beamlet_config, tree, "http://%s/upload" % receiver.address, True)
     nginx_config = os.path.join(args.workdir, "curl-nginx.conf")
     curl_config(nginx_config, tree, nginx.url(""), False)
-    names = ("beamlet", "curl-beamlet", "curl-nginx", "tar")
+    names = [name for name in ("beamlet", "curl-beamlet", "curl-nginx", "tar")
+             if name in args.cases.split(",")]
     cases = {name: [] for name in names}
     for r in range(args.rounds):
-        cases["beamlet"].append(beamlet_case(sender, receiver, tree, count))
+        if "beamlet" in cases:
+            cases["beamlet"].append(beamlet_case(sender, receiver, tree, count))
         receiver.clear_received()
-        cases["curl-beamlet"].append(curl_case(
-            beamlet_config, lambda: benchlib.cpu_seconds(receiver.proc.pid),
-            os.path.join(receiver.received, tree_name), count))
+        if "curl-beamlet" in cases:
+            cases["curl-beamlet"].append(curl_case(
+                beamlet_config, lambda: benchlib.cpu_seconds(receiver.proc.pid),
+                os.path.join(receiver.received, tree_name), count))
         shutil.rmtree(os.path.join(nginx.root, tree_name), ignore_errors=True)
-        cases["curl-nginx"].append(curl_case(nginx_config, nginx.cpu_seconds,
-                                             os.path.join(nginx.root, tree_name), count))
+        if "curl-nginx" in cases:
+            cases["curl-nginx"].append(curl_case(nginx_config, nginx.cpu_seconds,
+                                                 os.path.join(nginx.root, tree_name), count))
         shutil.rmtree(os.path.join(nginx.root, tree_name), ignore_errors=True)
-        cases["tar"].append(tar_case(tree, os.path.join(args.workdir, "untarred"), count))
+        if "tar" in cases:
+            cases["tar"].append(tar_case(tree, os.path.join(args.workdir, "untarred"), count))
         print("  round %d: " % (r + 1) + "  ".join(
             "%s %.2fs" % (name, cases[name][-1].seconds) for name in names), flush=True)
 
@@ -253,11 +258,13 @@ def many_files(args, sender, receiver, nginx, count):
         print("  %-13s %9.0f %18.0f %18.0f %8.0f%%" % (
             name, count / med(name, "seconds"), 1e6 * med(name, "server_cpu") / count,
             1e6 * med(name, "client_cpu") / count, med(name, "pressure")))
-    print("  beamlet / curl-nginx: %.2f in files/s, %.2f in server CPU per file" % (
-        med("curl-nginx", "seconds") / med("beamlet", "seconds"),
-        med("beamlet", "server_cpu") / max(med("curl-nginx", "server_cpu"), 1e-9)), flush=True)
+    if "beamlet" in cases and "curl-nginx" in cases:
+        print("  beamlet / curl-nginx: %.2f in files/s, %.2f in server CPU per file" % (
+            med("curl-nginx", "seconds") / med("beamlet", "seconds"),
+            med("beamlet", "server_cpu") / max(med("curl-nginx", "server_cpu"), 1e-9)),
+            flush=True)
     receiver.clear_received()
-    return med("beamlet", "seconds")
+    return med(names[0], "seconds")
 
 
 def main():
@@ -268,6 +275,8 @@ def main():
     parser.add_argument("--files", default="1000,10000")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--parts", default="file,folder")
+    parser.add_argument("--cases", default="beamlet,curl-beamlet,curl-nginx,tar",
+                        help="which senders of the folder to measure")
     args = parser.parse_args()
     os.makedirs(args.workdir, exist_ok=True)
     sender = Peer(args.beamlet, os.path.join(args.workdir, "sender"))

@@ -19,6 +19,7 @@ import tempfile
 import threading
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
 import benchlib  # noqa: E402
 
@@ -306,7 +307,7 @@ def still_open(s):
         return False
 
 
-def upload(port, name, size, block, stop):
+def upload(port, name, size, block):
     """POSTs `size` bytes to /upload from 127.0.0.9; returns (status, MiB/s)."""
     start = time.time()
     with connect_from("127.0.0.9", port, 60) as s:
@@ -333,7 +334,7 @@ def slow_headers(exe, work, args):
             i = 0
             while not done.is_set():
                 uploads.append(upload(program.http_port, "upload-%d.bin" % i,
-                                      args.upload_mib << 20, block, done))
+                                      args.upload_mib << 20, block))
                 os.remove(os.path.join(program.received_dir(), "upload-%d.bin" % i))
                 i += 1
 

@@ -35,7 +35,7 @@ struct Upload {
 
 // Connections a folder is sent over at once, each to every target: with many small files one
 // connection mostly waits for the answer to its last request.
-constexpr int kFolderLanes = 3;
+constexpr int kFolderLanes = 4;
 
 // Sends one file to every target in turn; `progress` learns how much of it went (0 to 1).
 // Arguments of every co_await are named values: GCC 12 mishandles temporaries there.

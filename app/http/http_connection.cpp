@@ -42,6 +42,9 @@ constexpr quint64 kDrainLimit = 1024 * 1024;
 constexpr auto kLinger = 2s;
 // The input buffer a request header starts with; it grows up to the header limit when needed.
 constexpr qsizetype kHeaderBuffer = 16 * 1024;
+// A body that keeps arriving faster than it is written could be read on and on without the loop
+// getting a turn; after this long the reader lets the other events go first.
+constexpr auto kBodySlice = 5ms;
 
 QByteArray reasonPhrase(int status) {
     const auto known = beast::http::int_to_status(static_cast<unsigned>(status));
@@ -78,7 +81,10 @@ struct HttpConnection::Wakeup {
         connection->m_waiter = waiter;
         connection->m_waitingFor = what;
     }
-    void await_resume() const noexcept { connection->m_waitingFor = Waiting::Nothing; }
+    void await_resume() const noexcept {
+        connection->m_waitingFor = Waiting::Nothing;
+        connection->m_sliceStart = Clock::now();
+    }
 };
 
 std::shared_ptr<HttpConnection> HttpConnection::start(tcp::Descriptor socket,
@@ -283,6 +289,10 @@ QCoro::Task<HttpConnection::Received> HttpConnection::readInto(char* data, qint6
         const std::int64_t read = tcp::receive(m_socket, data, capacity);
         if (read > 0) {
             count = read;
+            if (forBody && Clock::now() - m_sliceStart > kBodySlice) {
+                wakeLater();
+                co_await Wakeup{this, Waiting::Nothing};
+            }
             if (forBody) {
                 disarmTimer();
                 m_rateBytes += read;

@@ -112,6 +112,8 @@ private:
     bool m_peerDone = false;           // the peer has finished sending; answers may still go out
     std::coroutine_handle<> m_waiter;  // the one coroutine waiting for socket or timer events
     Waiting m_waitingFor = Waiting::Nothing;
+    // When the coroutine last came back from the event loop.
+    std::chrono::steady_clock::time_point m_sliceStart = std::chrono::steady_clock::now();
 
     // Bytes read from the socket and not yet taken by the parser: [m_inBegin, m_inEnd). Held only
     // while a request is being read, so an idle connection costs no buffer.

@@ -7,7 +7,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // Connections taken per wake-up before other events get their turn (the notifier fires again).
-constexpr int kAcceptsPerWake = 64;
+// Each may be served at once (its request has usually arrived), so a burst of connections keeps
+// the loop for a few milliseconds at a time, not tens.
+constexpr int kAcceptsPerWake = 16;
 // How long accepting rests when not even the reserve descriptor can take a connection.
 constexpr auto kOutOfDescriptorsPause = 100ms;
 // Connections the system holds for us until they are taken (it caps this at somaxconn). Qt's 50
