@@ -95,7 +95,7 @@ class Beamlet:
         command = [exe, "--headless"]
         if wrap:
             command = wrap(command)
-        self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(command, env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.lines = []
         self._ready = threading.Event()
@@ -113,6 +113,19 @@ class Beamlet:
 
     def url(self, path):
         return "http://127.0.0.1:%d%s" % (self.http_port, path)
+
+    def command(self, line):
+        """Types one line into its console."""
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def wait_for_output(self, text, timeout=15):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if any(text in line for line in list(self.lines)):
+                return True
+            time.sleep(0.05)
+        return False
 
     def stop(self):
         if self.proc.poll() is None:

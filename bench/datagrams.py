@@ -85,6 +85,11 @@ def pair(beamlet):
     with urllib.request.urlopen(request, timeout=10) as response:
         if response.status != 200:
             raise RuntimeError("pairing answered %d" % response.status)
+    # A stranger joins only once the user allows it; remote control is for listed devices.
+    beamlet.command("allow 127.0.0.1")
+    beamlet.command("devices")
+    if not beamlet.wait_for_output("1. bench (127.0.0.1"):
+        raise RuntimeError("the bench device was not allowed:\n" + "".join(beamlet.lines))
 
 
 def main():
