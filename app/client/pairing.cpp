@@ -158,7 +158,16 @@ QCoro::Task<> notifyConnection(PairingContext context, QString text) {
         // A retry keeps a port the user named: every copy listens on 8080, but one that was
         // told to listen elsewhere is only reached there.
         const QString retryTarget = recordAddress(host, port);
-        failure.action = [context, retryTarget] { notifyConnection(context, retryTarget); };
+        // The notifier keeps the notice, so the action holds it weakly: a strong hold would be
+        // a cycle that keeps both alive for good.
+        PairingContext retryContext = context;
+        retryContext.notifier.reset();
+        failure.action = [retryContext, weakNotifier = std::weak_ptr<Notifier>(notifier),
+                          retryTarget] {
+            PairingContext retry = retryContext;
+            retry.notifier = weakNotifier.lock();
+            if (retry.notifier) notifyConnection(retry, retryTarget);
+        };
         notifier->hideCurrent();
         notifier->show(failure);
     }
