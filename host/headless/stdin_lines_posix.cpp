@@ -29,15 +29,4 @@ StdinLines::~StdinLines() {
     delete m_platform;
 }
 
-void StdinLines::emitLines(const QByteArray& bytes) {
-    m_pending += bytes;
-    qsizetype end;
-    while ((end = m_pending.indexOf('\n')) >= 0) {
-        QByteArray line = m_pending.left(end);
-        m_pending.remove(0, end + 1);
-        if (line.endsWith('\r')) line.chop(1);
-        if (!line.trimmed().isEmpty()) Q_EMIT lineRead(QString::fromUtf8(line));
-    }
-}
-
 }  // namespace beamlet
