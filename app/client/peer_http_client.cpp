@@ -246,9 +246,8 @@ QCoro::Task<PeerReply> PeerHttpClient::exchange(QUrl url, RawHeaders headers,
             if (chunk.isEmpty())
                 fail(PeerRequestError::Kind::Client,
                      QStringLiteral("Cannot read the file being sent: %1")
-                         .arg(body->errorString().isEmpty() ? QStringLiteral("it is shorter "
-                                                                             "than its size")
-                                                            : body->errorString()));
+                         .arg(body->atEnd() ? QStringLiteral("it is shorter than its size")
+                                            : body->errorString()));
             socket->write(chunk);
             queued += chunk.size();
             continue;
