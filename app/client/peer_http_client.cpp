@@ -34,6 +34,8 @@ std::chrono::milliseconds capped(std::chrono::milliseconds value) {
 // socket's own buffer before reading more: enough to keep the connection busy, little memory.
 constexpr qint64 kChunk = 1024 * 1024;
 constexpr qint64 kHighWater = 4 * 1024 * 1024;
+// A body up to this size is sent in the same write as the head.
+constexpr qint64 kInlineBody = 64 * 1024;
 
 [[noreturn]] void fail(PeerRequestError::Kind kind, const QString& message) {
     throw PeerRequestError(kind, message);
@@ -220,9 +222,17 @@ QCoro::Task<PeerReply> PeerHttpClient::exchange(QUrl url, RawHeaders headers,
                       " HTTP/1.1\r\nHost: " + url.authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
     for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
     head += "content-length: " + QByteArray::number(size) + "\r\n\r\n";
-    socket->write(head);
-
     qint64 queued = 0;  // body bytes handed to the socket
+    if (size <= kInlineBody) {
+        // A small body goes out with its head in one write, at once: a folder of small files
+        // then costs one system call and no round through the event loop per request here.
+        const QByteArray chunk = body->read(size);
+        head += chunk;
+        queued = chunk.size();
+    }
+    socket->write(head);
+    if (queued == size) socket->flush();
+
     qint64 reported = -1;
     const auto report = [&] {
         const qint64 sent = queued - qMin<qint64>(queued, socket->bytesToWrite());
@@ -236,9 +246,8 @@ QCoro::Task<PeerReply> PeerHttpClient::exchange(QUrl url, RawHeaders headers,
             if (chunk.isEmpty())
                 fail(PeerRequestError::Kind::Client,
                      QStringLiteral("Cannot read the file being sent: %1")
-                         .arg(body->errorString().isEmpty() ? QStringLiteral("it is shorter "
-                                                                             "than its size")
-                                                            : body->errorString()));
+                         .arg(body->atEnd() ? QStringLiteral("it is shorter than its size")
+                                            : body->errorString()));
             socket->write(chunk);
             queued += chunk.size();
             continue;

@@ -258,6 +258,34 @@ private Q_SLOTS:
         QVERIFY(!a.state().isTransferring());
     }
 
+    // A file that is shorter than the size it was picked with (it shrank meanwhile) fails its
+    // transfer at once, whether its body goes out with the head or in chunks after it.
+    void failsOnFileShorterThanItsSize_data() {
+        QTest::addColumn<int>("actual");
+        QTest::newRow("small body") << 10;
+        QTest::newRow("large body") << 300'000;
+    }
+
+    void failsOnFileShorterThanItsSize() {
+        QFETCH(int, actual);
+        EndpointServer b;
+        QVERIFY(b.start());
+        Sender a;
+        const QString path = m_files.filePath(QStringLiteral("shrunk.bin"));
+        writeFile(path, pattern(actual, 3));
+        a.prompts->files = QList<PickedFile>{{QStringLiteral("shrunk.bin"), path, 2 * actual}};
+
+        QCoro::waitFor(a.state().sendFile({QStringLiteral("127.0.0.1:%1").arg(b.port())}));
+
+        const QString last = a.notifier().lastText();
+        QVERIFY2(last.startsWith(QStringLiteral("❌ Transfer Error: ")) &&
+                     last.contains(QStringLiteral("shorter than its size")),
+                 qPrintable(last));
+        QVERIFY(a.state().history()->entries().filter(QStringLiteral("📤 Sent")).isEmpty());
+        QVERIFY(!QFileInfo::exists(b.receivedDir() + QStringLiteral("/shrunk.bin")));
+        QVERIFY(!a.state().isTransferring());
+    }
+
     // Nothing chosen, nothing to send, or no picker: no transfer starts.
     void choicesThatSendNothing_data() {
         QTest::addColumn<QString>("operation");
