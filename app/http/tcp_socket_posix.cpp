@@ -1,8 +1,8 @@
 #include "http/tcp_socket.h"
 
-#include <arpa/inet.h>
+#include "http/socket_address.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,21 +51,7 @@ std::string peerAddress(Descriptor socket) {
     sockaddr_storage name{};
     socklen_t length = sizeof name;
     if (::getpeername(int(socket), reinterpret_cast<sockaddr*>(&name), &length) != 0) return {};
-    char text[INET6_ADDRSTRLEN] = {};
-    if (name.ss_family == AF_INET) {
-        const auto& v4 = reinterpret_cast<const sockaddr_in&>(name);
-        if (!::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text)) return {};
-    } else if (name.ss_family == AF_INET6) {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(name);
-        if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
-            if (!::inet_ntop(AF_INET, &v6.sin6_addr.s6_addr[12], text, sizeof text)) return {};
-        } else if (!::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text)) {
-            return {};
-        }
-    } else {
-        return {};
-    }
-    return text;
+    return addressText(name);
 }
 
 Accepted accept(Descriptor listener) {

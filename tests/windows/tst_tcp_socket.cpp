@@ -1,4 +1,4 @@
-// windows-test-sources: app/http/tcp_socket_win.cpp
+// windows-test-sources: app/http/tcp_socket_win.cpp app/http/socket_address.cpp
 // windows-test-libs: -lws2_32
 //
 // The HTTP engine's own socket calls on Winsock, on loopback connections: accepting from a
