@@ -42,8 +42,12 @@ T.Drawer {
     enter: Transition {
         SmoothedAnimation { velocity: 4 }
     }
+    // Leaves in the time the colours take to change, so choosing a theme ends in one movement.
     exit: Transition {
-        SmoothedAnimation { velocity: 5 }
+        NumberAnimation {
+            duration: AppThemeController.transitionMs
+            easing.type: Easing.InCubic
+        }
     }
 
     background: Item {
