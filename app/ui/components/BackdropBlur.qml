@@ -36,41 +36,49 @@ Item {
                             region.rect.height + 2 * root.reach)
         textureSize: Qt.size(root.halfWidth, root.halfHeight)
     }
-    // Both passes run the same precompiled shader, so nothing is compiled while the program runs.
-    ShaderEffect {
-        id: across
+    // Every pass runs the same precompiled shader, so nothing is compiled while the program runs.
+    // Both blur passes keep their result in a half-resolution layer: a frame that changes
+    // nothing under the glass (a progress step, a hover) only draws the last, one-read pass.
+    component Pass: ShaderEffect {
+        property var source
+        property vector2d texelStep
+        property real deviation: root.sigma / 2
+        property real radius: Math.ceil(root.reach / 2)
+        property size pixelSize: Qt.size(width, height)
+        property rect box: Qt.rect(0, 0, width, height)
+        property real corner: -1
+        fragmentShader: "qrc:/qt/qml/Beamlet/Ui/shaders/gaussian_pass.frag.qsb"
+    }
+    component BlurPass: Pass {
         width: root.halfWidth
         height: root.halfHeight
         visible: false
         layer.enabled: true
         layer.smooth: true
         blending: false
-
-        readonly property var source: sample
-        readonly property vector2d texelStep: Qt.vector2d(1 / width, 0)
-        readonly property real deviation: root.sigma / 2
-        readonly property real radius: Math.ceil(root.reach / 2)
-        readonly property size pixelSize: Qt.size(width, height)
-        readonly property rect box: Qt.rect(0, 0, width, height)
-        readonly property real corner: -1
-        fragmentShader: "qrc:/qt/qml/Beamlet/Ui/shaders/gaussian_pass.frag.qsb"
     }
-    ShaderEffect {
+    BlurPass {
+        id: across
+        source: sample
+        texelStep: Qt.vector2d(1 / width, 0)
+    }
+    BlurPass {
+        id: down
+        source: across
+        texelStep: Qt.vector2d(0, 1 / height)
+    }
+    // Drawn twice as large, cut to the item's rounded shape.
+    Pass {
         x: -root.reach
         y: -root.reach
         width: root.halfWidth
         height: root.halfHeight
         scale: 2
         transformOrigin: Item.TopLeft
-
-        readonly property var source: across
-        readonly property vector2d texelStep: Qt.vector2d(0, 1 / height)
-        readonly property real deviation: across.deviation
-        readonly property real radius: across.radius
-        readonly property size pixelSize: Qt.size(2 * width, 2 * height)
-        readonly property rect box: Qt.rect(root.reach, root.reach, root.width, root.height)
-        readonly property real corner: Math.min(root.cornerRadius, root.width / 2,
-                                                root.height / 2)
-        fragmentShader: across.fragmentShader
+        source: down
+        radius: 0
+        pixelSize: Qt.size(2 * width, 2 * height)
+        box: Qt.rect(root.reach, root.reach, root.width, root.height)
+        corner: Math.min(root.cornerRadius, root.width / 2, root.height / 2)
     }
 }

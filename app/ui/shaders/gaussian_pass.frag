@@ -2,9 +2,9 @@
 
 // One direction of a separable Gaussian blur. Neighbouring taps are read in pairs through the
 // texture's linear filtering, so a radius of r costs about r reads instead of 2r + 1. Reads past
-// the edge repeat the edge texel. When `corner` is not negative the result is also cut to a
-// rounded rectangle (`box`, in the item's pixels from its top left), with one pixel of
-// anti-aliasing, so a glass card needs no separate mask pass.
+// the edge repeat the edge texel; a radius of 0 only copies. When `corner` is not negative the
+// result is also cut to a rounded rectangle (`box`, in the item's pixels from its top left), with
+// one pixel of anti-aliasing, so a glass card needs no separate mask layer.
 
 layout(location = 0) in vec2 qt_TexCoord0;
 layout(location = 0) out vec4 fragColor;
