@@ -42,12 +42,8 @@ T.Drawer {
     enter: Transition {
         SmoothedAnimation { velocity: 4 }
     }
-    // Leaves in the time the colours take to change, so choosing a theme ends in one movement.
     exit: Transition {
-        NumberAnimation {
-            duration: AppThemeController.transitionMs
-            easing.type: Easing.InCubic
-        }
+        SmoothedAnimation { velocity: 5 }
     }
 
     background: Item {
