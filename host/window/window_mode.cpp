@@ -2,6 +2,7 @@
 
 #include "core/log_line.h"
 #include "core/loop_lateness_probe.h"
+#include "http/memory_release.h"
 #include "native/com_apartment.h"
 #include "quit_signals.h"
 #include "session/app_services.h"
@@ -15,6 +16,7 @@
 #include "window/window_instance_guard.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -54,8 +56,12 @@ int runWindow(int argc, char** argv) {
         return 1;
     }
     startFrameLogFromEnvironment(window->window(), state.get());
-    QObject::connect(window.get(), &MainWindow::shown,
-                     [] { logLine(QStringLiteral("Window shown.")); });
+    QObject::connect(window.get(), &MainWindow::shown, [] {
+        logLine(QStringLiteral("Window shown."));
+        // Start-up's scratch memory (documents compiled, shaders loaded, the first frames' work)
+        // is free by then; the allocator would otherwise keep it for good.
+        QTimer::singleShot(std::chrono::seconds(2), [] { http::releaseFreeMemory(); });
+    });
     QObject::connect(window.get(), &MainWindow::closed, &app, &QCoreApplication::quit);
     guard.windowReady([w = window.get()] { w->bringForward(); });
     state->start();

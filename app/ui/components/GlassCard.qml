@@ -54,20 +54,10 @@ T.Control {
         }
 
         BackdropBlur {
-            id: glass
             anchors.fill: parent
             backdrop: root.backdrop
             sigma: 12
-            layer.enabled: visible
-            layer.effect: GE.OpacityMask {
-                maskSource: glassShape
-            }
-        }
-        Rectangle {
-            id: glassShape
-            anchors.fill: parent
-            radius: root.radius
-            visible: false
+            cornerRadius: root.radius
         }
 
         Rectangle {

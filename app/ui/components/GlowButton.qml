@@ -80,30 +80,18 @@ T.Button {
             cornerRadius: control.radius + glowRadius
             Behavior on color { ThemeColor {} }
         }
-        Rectangle {
-            id: shape
-            anchors.fill: parent
-            radius: control.radius
-            visible: false
-        }
-        GE.LinearGradient {
+        // Primary: the fill runs from `primary` at the top left to `primaryDark` at the bottom
+        // right.
+        ShaderEffect {
             visible: !control.secondary
             anchors.fill: parent
-            source: shape
-            start: Qt.point(0, 0)
-            end: Qt.point(width, height)
-            gradient: Gradient {
-                GradientStop {
-                    position: 0
-                    color: control.theme.primary
-                    Behavior on color { ThemeColor {} }
-                }
-                GradientStop {
-                    position: 1
-                    color: control.theme.primaryDark
-                    Behavior on color { ThemeColor {} }
-                }
-            }
+            property size pixelSize: Qt.size(width, height)
+            property real corner: Math.min(control.radius, width / 2, height / 2)
+            property color startColor: control.theme.primary
+            property color endColor: control.theme.primaryDark
+            Behavior on startColor { ThemeColor {} }
+            Behavior on endColor { ThemeColor {} }
+            fragmentShader: "qrc:/qt/qml/Beamlet/Ui/shaders/rounded_gradient.frag.qsb"
         }
         Rectangle {
             visible: control.secondary

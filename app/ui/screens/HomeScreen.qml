@@ -358,9 +358,15 @@ Item {
     }
 
     ModernAppBar {
+        readonly property ScrollBar scrollBar: body.ScrollBar.vertical
         anchors.left: parent.left
         anchors.right: parent.right
-        backdrop: screenBackground
+        // While nothing lies under the bar (the column starts below it, the scroll bar is hidden)
+        // it blurs only the painted background: blurring the whole screen would redo its glass
+        // on every change anywhere on it, a transfer's progress steps included.
+        backdrop: body.contentY > 0 || scrollBar.contentItem.opacity > 0
+                  || scrollBar.background.opacity > 0 ? screenBackground
+                                                      : screenBackground.backdrop
         titleItem: Row {
             spacing: 10
             LogoBadge {
