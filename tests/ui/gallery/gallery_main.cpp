@@ -3,10 +3,10 @@
 
 #include "qml_window.h"
 #include "support/temp_home.h"
-#include "support/xvfb_server.h"
 #include "ui/app_theme_controller.h"
 #include "ui/app_themes.h"
 #include "ui/ui_toolkit.h"
+#include "ui_test_main.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -26,14 +26,7 @@ int main(int argc, char** argv) {
     // The theme switches below must not become the user's saved choice.
     test::TempHome home;
     test::XvfbServer xvfb;
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("DISPLAY", xvfb.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
-    qputenv("QT_SCALE_FACTOR", "1");
+    if (!test::useSoftwareDisplay(xvfb)) return 1;
     QGuiApplication app(argc, argv);
     ui::setUpUiToolkit();
 

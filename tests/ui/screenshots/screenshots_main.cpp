@@ -9,10 +9,10 @@
 #include "home_window_fixture.h"
 #include "pairing_requests_stand_in.h"
 #include "support/temp_home.h"
-#include "support/xvfb_server.h"
 #include "ui/app_theme_controller.h"
 #include "ui/app_themes.h"
 #include "ui/ui_toolkit.h"
+#include "ui_test_main.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -202,14 +202,7 @@ int main(int argc, char** argv) {
     // The theme switches and names below must not become the user's saved choices.
     test::TempHome home;
     test::XvfbServer xvfb;
-    if (!xvfb.start()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("DISPLAY", xvfb.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
-    qputenv("QT_SCALE_FACTOR", "1");
+    if (!test::useSoftwareDisplay(xvfb)) return 1;
     QGuiApplication app(argc, argv);
     ui::setUpUiToolkit();
     QAccessible::setActive(true);
