@@ -112,6 +112,12 @@ struct FileSink::State {
         for (const QByteArray& chunk : chunks)
             attempt([&] { target->write(chunk.constData(), chunk.size()); });
     }
+    // Worker side: writes chunks that were held back, `bytes` in all; returns what is still
+    // queued.
+    qint64 writeHeldBack(const std::vector<QByteArray>& chunks, qint64 bytes) {
+        openAndWrite(chunks);
+        return pending -= bytes;
+    }
     // Worker side: leaves nothing behind.
     void discard() {
         if (closed) return;
@@ -172,8 +178,7 @@ void FileSink::handOver() {
     state.posted = true;
     io::post([state = m_state, chunks = std::exchange(state.batch, {}),
               bytes = std::exchange(state.batchBytes, 0)] {
-        state->openAndWrite(chunks);
-        const qint64 left = state->pending -= bytes;
+        const qint64 left = state->writeHeldBack(chunks, bytes);
         if (left <= kResumeBelow && state->writerWaiting.exchange(false)) {
             io::postToMain([state] { state->writer.resume(); });
         }
@@ -194,14 +199,32 @@ QCoro::Task<> FileSink::write(QByteArray chunk) {
     co_await QueueRoom{state.get()};
 }
 
+QCoro::Task<FileSink::DirectWrite> FileSink::directWriter() {
+    const std::shared_ptr<State> state = m_state;
+    state->posted = true;
+    // Runs after every queued write: from then on nothing else touches the target until the
+    // caller is done with the writer.
+    auto draining = io::run(
+        [state, chunks = std::exchange(state->batch, {}),
+         bytes = std::exchange(state->batchBytes, 0)] { state->writeHeldBack(chunks, bytes); });
+    co_await draining;
+    if (const QString error = state->firstError(); !error.isEmpty()) {
+        throw std::runtime_error(error.toStdString());
+    }
+    co_return [state](const char* data, qint64 size) {
+        state->attempt([&] { state->target->write(data, size); });
+        if (const QString error = state->firstError(); !error.isEmpty())
+            throw std::runtime_error(error.toStdString());
+    };
+}
+
 QCoro::Task<> FileSink::finish() {
     const std::shared_ptr<State> state = m_state;
     state->posted = true;
     // Runs after every queued write: the worker takes jobs in order.
     auto closing = io::run([state, chunks = std::exchange(state->batch, {}),
                             bytes = std::exchange(state->batchBytes, 0)] {
-        state->openAndWrite(chunks);
-        state->pending -= bytes;
+        state->writeHeldBack(chunks, bytes);
         state->attempt([&] {
             state->closed = true;
             state->target->commit();

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace beamlet {
@@ -35,6 +36,13 @@ public:
 
     // Returns once the chunk is queued; throws if an earlier step failed.
     QCoro::Task<> write(QByteArray chunk);
+    // Waits until everything queued so far is written (the target open), then gives a writer
+    // that writes straight into the target from one other thread, such as a thread reading a
+    // request body. Use it instead of write() until that thread is done, then finish() or
+    // cancel() as usual. The writer throws std::runtime_error on failure; finish() reports it
+    // again. Throws if an earlier step failed.
+    using DirectWrite = std::function<void(const char* data, qint64 size)>;
+    QCoro::Task<DirectWrite> directWriter();
     // Waits for every queued write, then commits; throws on any failure (the target is then
     // discarded).
     QCoro::Task<> finish();

@@ -1,5 +1,6 @@
 #include "http/http_connection.h"
 
+#include "http/body_stream.h"
 #include "http/connection_book.h"
 #include "http/http_half_close.h"
 #include "http/io_worker.h"
@@ -45,6 +46,11 @@ constexpr qsizetype kHeaderBuffer = 16 * 1024;
 // A body that keeps arriving faster than it is written could be read on and on without the loop
 // getting a turn; after this long the reader lets the other events go first.
 constexpr auto kBodySlice = 5ms;
+// A body's rest is read on a thread of its own only from this size on: below it, starting the
+// thread costs more than it saves.
+constexpr quint64 kStreamAtLeast = 4 * 1024 * 1024;
+// How often a body read on its own thread reports its progress.
+constexpr auto kStreamProgressInterval = 100ms;
 
 QByteArray reasonPhrase(int status) {
     const auto known = beast::http::int_to_status(static_cast<unsigned>(status));
@@ -105,7 +111,8 @@ HttpConnection::HttpConnection(tcp::Descriptor socket, const QString& address,
       m_handler(std::move(handler)),
       m_limits(limits),
       m_remoteAddress(address),
-      m_book(std::move(book)) {
+      m_book(std::move(book)),
+      m_pace(limits.minBodyRate, limits.bodyRateWindow) {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] {
         m_timedOut = true;
@@ -146,7 +153,14 @@ void HttpConnection::closeSocket() {
     // The notifiers go before the descriptor they watch.
     m_readable.reset();
     m_writable.reset();
-    if (m_socket != tcp::kNoDescriptor) tcp::close(m_socket);
+    if (m_socket != tcp::kNoDescriptor) {
+        // A thread reading the body may still be using the socket: it closes it when done.
+        if (m_stream) {
+            m_stream->closeSocket();
+        } else {
+            tcp::close(m_socket);
+        }
+    }
     m_socket = tcp::kNoDescriptor;
     m_out.clear();
     m_outOffset = 0;
@@ -283,7 +297,6 @@ QCoro::Task<HttpConnection::Received> HttpConnection::readInto(char* data, qint6
                                                                bool forBody, qint64& count) {
     count = 0;
     std::optional<Clock::time_point> stallDeadline;
-    const qint64 rateBytes = m_limits.minBodyRate * m_limits.bodyRateWindow.count() / 1000;
     for (;;) {
         if (!connected() || m_peerDone) co_return Received::Closed;
         const std::int64_t read = tcp::receive(m_socket, data, capacity);
@@ -295,11 +308,7 @@ QCoro::Task<HttpConnection::Received> HttpConnection::readInto(char* data, qint6
             }
             if (forBody) {
                 disarmTimer();
-                m_rateBytes += read;
-                if (m_rateBytes >= rateBytes) {  // this span is done: the next one starts
-                    m_rateBytes = 0;
-                    m_rateWaited = {};
-                }
+                m_pace.arrived(read);
             }
             co_return Received::Data;
         }
@@ -332,15 +341,14 @@ QCoro::Task<HttpConnection::Received> HttpConnection::readInto(char* data, qint6
         if (!stallDeadline) stallDeadline = now + m_limits.idleTimeout;
         if (now >= *stallDeadline) co_return Received::TimedOut;
         Clock::duration wait = *stallDeadline - now;
-        if (rateBytes > 0) {
-            const Clock::duration spanLeft = m_limits.bodyRateWindow - m_rateWaited;
-            if (spanLeft <= Clock::duration::zero()) co_return Received::TooSlow;
-            wait = std::min(wait, spanLeft);
+        if (const std::optional<Clock::duration> spanLeft = m_pace.waitLeft()) {
+            if (*spanLeft <= Clock::duration::zero()) co_return Received::TooSlow;
+            wait = std::min(wait, *spanLeft);
         }
         armTimer(roundUp(wait));
         m_readable->setEnabled(true);
         co_await Wakeup{this, Waiting::Readable};
-        m_rateWaited += Clock::now() - now;
+        m_pace.waited(Clock::now() - now);
     }
 }
 
@@ -375,8 +383,7 @@ QCoro::Task<> HttpConnection::run() {
         }
         m_bodyFailed = false;
         m_bodyMalformed = false;
-        m_rateBytes = 0;
-        m_rateWaited = {};
+        m_pace.restart();
         const auto expect = request.headers.value("expect");
         m_continuePending = m_bodyOpen && message.version() >= 11 && expect &&
                             expect->trimmed().compare("100-continue", Qt::CaseInsensitive) == 0;
@@ -581,6 +588,75 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::next() {
         }
         const Received received = co_await receive(true);
         if (received != Received::Data) failBody(received);
+    }
+}
+
+QCoro::Task<bool> HttpConnection::streamRest(DirectWrite writer,
+                                             std::function<void(quint64)> progress) {
+    const auto self = shared_from_this();
+    if (m_aborted) throw ConnectionError("Connection closed");
+    if (m_bodyFailed) throw ConnectionError("Request body unavailable");
+    if (m_waiter) throw ConnectionError("Request body read twice at once");
+    if (!m_bodyOpen || !m_bodyLeft || *m_bodyLeft < kStreamAtLeast || !connected() || m_peerDone)
+        co_return false;
+
+    if (m_continuePending) {
+        m_continuePending = false;
+        write("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    // What arrived together with the header goes first.
+    const quint64 buffered = std::min<quint64>(quint64(m_inEnd - m_inBegin), *m_bodyLeft);
+    const QByteArray alreadyRead(m_in.get() + m_inBegin, qsizetype(buffered));
+    BodyStream::Settings settings;
+    settings.length = *m_bodyLeft - buffered;
+    settings.readSize = m_limits.socketReadBuffer;
+    settings.stallTime = m_limits.idleTimeout;
+    settings.pace = m_pace;
+    const std::weak_ptr<HttpConnection> weak = self;
+    auto finished = [weak] {
+        io::postToMain([weak] {
+            const auto connection = weak.lock();
+            if (connection && connection->m_waitingFor == Waiting::Stream) connection->wakeNow();
+        });
+    };
+    const std::shared_ptr<BodyStream> stream = BodyStream::start(
+        m_socket, alreadyRead, std::move(settings), std::move(writer), std::move(finished));
+    if (!stream) co_return false;
+    m_inBegin += qsizetype(buffered);
+    m_stream = stream;
+    m_readable->setEnabled(false);
+
+    quint64 reported = 0;
+    while (!stream->finished()) {
+        armTimer(kStreamProgressInterval);
+        co_await Wakeup{this, Waiting::Stream};
+        const quint64 done = buffered + stream->bytesRead();
+        if (progress && !stream->finished() && done != reported) {
+            progress(done);
+            reported = done;
+        }
+    }
+    disarmTimer();
+    m_stream.reset();
+    m_pace = stream->pace();
+    *m_bodyLeft -= buffered + stream->bytesRead();
+
+    switch (stream->outcome()) {
+        case BodyStream::Outcome::Complete:
+            if (progress) progress(buffered + stream->bytesRead());
+            co_return true;
+        case BodyStream::Outcome::WriteFailed:
+            std::rethrow_exception(stream->writeError());
+        case BodyStream::Outcome::PeerClosed:
+            m_peerDone = true;
+            failBody(Received::Closed);
+        case BodyStream::Outcome::TimedOut:
+            failBody(Received::TimedOut);
+        case BodyStream::Outcome::TooSlow:
+            failBody(Received::TooSlow);
+        default:  // broken, or stopped by abort()
+            m_broken = true;
+            failBody(Received::Closed);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/body_pace.h"
 #include "http/http_server.h"
 #include "http/http_types.h"
 #include "http/tcp_socket.h"
@@ -20,6 +21,7 @@ class QSocketNotifier;
 namespace beamlet::http {
 
 struct ConnectionBook;
+class BodyStream;
 
 // One accepted TCP connection: reads requests one after the other (keep-alive, pipelining),
 // runs the handler for each and writes the answers in order. Everything happens on the main
@@ -53,11 +55,13 @@ public:
     std::chrono::steady_clock::time_point phaseSince() const { return m_phaseSince; }
 
     QCoro::Task<std::optional<QByteArray>> next() override;
+    QCoro::Task<bool> streamRest(DirectWrite writer,
+                                 std::function<void(quint64)> progress) override;
 
 private:
     struct Parser;
     enum class Received { Data, Closed, TimedOut, TooSlow, BufferFull };
-    enum class Waiting { Nothing, Readable, Written };
+    enum class Waiting { Nothing, Readable, Written, Stream };
     struct Wakeup;
 
     static QCoro::Task<> serve(std::shared_ptr<HttpConnection> self);
@@ -130,9 +134,10 @@ private:
     std::vector<QByteArray> m_chunkPool;
     QByteArray m_overflowChunk;
 
-    // The body's progress against the minimum rate: bytes and waiting time in the current span.
-    qint64 m_rateBytes = 0;
-    std::chrono::steady_clock::duration m_rateWaited{};
+    BodyPace m_pace;  // the body's progress against the minimum rate
+
+    // The body's rest while a thread of its own reads it; that thread then owns the reads.
+    std::shared_ptr<BodyStream> m_stream;
 
     std::unique_ptr<Parser> m_parser;
     bool m_bodyOpen = false;            // the current request's body may still be read

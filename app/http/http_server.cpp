@@ -1,8 +1,8 @@
 #include "http/http_server.h"
 
+#include "core/memory_release.h"
 #include "http/connection_book.h"
 #include "http/http_connection.h"
-#include "http/memory_release.h"
 
 #include <QPointer>
 

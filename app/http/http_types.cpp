@@ -4,6 +4,10 @@
 
 namespace beamlet::http {
 
+QCoro::Task<bool> BodySource::streamRest(DirectWrite, std::function<void(quint64)>) {
+    co_return false;
+}
+
 void HeaderList::add(QByteArray name, QByteArray value) {
     m_fields.append({std::move(name), std::move(value)});
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -48,6 +49,14 @@ public:
     // The next piece of the body, or nothing once the body is complete. Reading is what pulls
     // data off the socket: a handler that stops reading stops the sender (TCP backpressure).
     virtual QCoro::Task<std::optional<QByteArray>> next() = 0;
+    // Reads the rest of the body on a thread of its own, handing each piece to `write` on that
+    // thread as it arrives; `progress` hears on the event loop, now and then and at the end, how
+    // many bytes of the rest were written. For a large body this costs far less than next().
+    // False, with nothing read, where the body is not read this way (a short or chunked one, or
+    // too many such reads at once); next() then reads it as usual. Throws what next() throws,
+    // and rethrows what `write` threw.
+    using DirectWrite = std::function<void(const char* data, qint64 size)>;
+    virtual QCoro::Task<bool> streamRest(DirectWrite write, std::function<void(quint64)> progress);
 };
 
 class Request {

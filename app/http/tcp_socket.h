@@ -22,6 +22,12 @@ std::int64_t receive(Descriptor socket, char* data, std::int64_t capacity);
 // Bytes taken (>= 0), kWouldBlock or kFailed (the peer is gone). Never raises SIGPIPE.
 std::int64_t send(Descriptor socket, const char* data, std::int64_t size);
 void close(Descriptor socket);
+// Waits up to `timeoutMs` for the socket to have something to read (or to have failed or been
+// shut down); false when the time ran out. For a thread of its own that reads a socket.
+bool waitReadable(Descriptor socket, int timeoutMs);
+// Ends both directions: reads end, and a thread waiting on the socket wakes at once on POSIX
+// systems (on Windows its wait runs its time out). The descriptor stays valid until close().
+void shutdownBoth(Descriptor socket);
 
 // The peer's IP address in text form, an IPv4 peer of a dual-stack socket in plain IPv4 form;
 // empty when unknown.

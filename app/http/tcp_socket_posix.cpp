@@ -3,6 +3,7 @@
 #include "http/socket_address.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +46,17 @@ std::int64_t send(Descriptor socket, const char* data, std::int64_t size) {
 
 void close(Descriptor socket) {
     if (socket >= 0) ::close(int(socket));
+}
+
+bool waitReadable(Descriptor socket, int timeoutMs) {
+    pollfd watched{int(socket), POLLIN, 0};
+    const int ready = ::poll(&watched, 1, timeoutMs);
+    // An interrupted wait counts as readable: the caller reads, finds nothing and waits again.
+    return ready != 0;
+}
+
+void shutdownBoth(Descriptor socket) {
+    if (socket >= 0) ::shutdown(int(socket), SHUT_RDWR);
 }
 
 std::string peerAddress(Descriptor socket) {

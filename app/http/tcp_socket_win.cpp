@@ -34,6 +34,15 @@ void close(Descriptor socket) {
     if (socket >= 0) ::closesocket(native(socket));
 }
 
+bool waitReadable(Descriptor socket, int timeoutMs) {
+    WSAPOLLFD watched{native(socket), POLLRDNORM, 0};
+    return ::WSAPoll(&watched, 1, timeoutMs) != 0;
+}
+
+void shutdownBoth(Descriptor socket) {
+    if (socket >= 0) ::shutdown(native(socket), SD_BOTH);
+}
+
 std::string peerAddress(Descriptor socket) {
     sockaddr_storage name{};
     int length = sizeof name;

@@ -20,6 +20,8 @@ namespace beamlet {
 namespace {
 
 constexpr qint64 kProgressIntervalMs = 100;
+// Only a body with at least this much still to come is worth reading on a thread of its own.
+constexpr quint64 kStreamAtLeast = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -45,15 +47,31 @@ QCoro::Task<http::Response> handleUpload(UploadEndpoint endpoint, http::Request&
         sink.emplace(upload);
         quint64 received = 0;
         qint64 lastProgress = QDateTime::currentMSecsSinceEpoch();
+        const auto report = [&](bool always) {
+            if (expected == 0 || !endpoint.transfer) return;
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (always || now - lastProgress > kProgressIntervalMs || received == expected) {
+                endpoint.transfer->setProgress(double(received) / double(expected));
+                lastProgress = now;
+            }
+        };
+        bool streamTried = false;
         while (std::optional<QByteArray> chunk = co_await request.readChunk()) {
             received += quint64(chunk->size());
             co_await sink->write(std::move(*chunk));
-            if (expected > 0 && endpoint.transfer) {
-                const qint64 now = QDateTime::currentMSecsSinceEpoch();
-                if (now - lastProgress > kProgressIntervalMs || received == expected) {
-                    endpoint.transfer->setProgress(double(received) / double(expected));
-                    lastProgress = now;
-                }
+            report(false);
+            // A large rest is read and written on a thread of its own, past the event loop.
+            if (!streamTried && request.body && expected >= received + kStreamAtLeast) {
+                streamTried = true;
+                const FileSink::DirectWrite direct = co_await sink->directWriter();
+                const quint64 before = received;
+                auto progress = [&](quint64 rest) {
+                    received = before + rest;
+                    report(true);
+                };
+                auto streaming = request.body->streamRest(direct, progress);
+                const bool streamed = co_await streaming;
+                if (streamed) break;
             }
         }
         co_await sink->finish();

@@ -2,7 +2,7 @@
 
 #include "core/log_line.h"
 #include "core/loop_lateness_probe.h"
-#include "http/memory_release.h"
+#include "core/memory_release.h"
 #include "native/com_apartment.h"
 #include "quit_signals.h"
 #include "session/app_services.h"
@@ -60,7 +60,7 @@ int runWindow(int argc, char** argv) {
         logLine(QStringLiteral("Window shown."));
         // Start-up's scratch memory (documents compiled, shaders loaded, the first frames' work)
         // is free by then; the allocator would otherwise keep it for good.
-        QTimer::singleShot(std::chrono::seconds(2), [] { http::releaseFreeMemory(); });
+        QTimer::singleShot(std::chrono::seconds(2), [] { releaseFreeMemory(); });
     });
     QObject::connect(window.get(), &MainWindow::closed, &app, &QCoreApplication::quit);
     guard.windowReady([w = window.get()] { w->bringForward(); });

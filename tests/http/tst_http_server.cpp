@@ -100,6 +100,8 @@ class TestHttpServer : public QObject {
         qsizetype largestChunk = 0;
         QString readError;
         bool handlerDone = false;
+        bool streamed = false;       // the body's rest was read on a thread of its own
+        quint64 streamProgress = 0;  // the last progress that read reported
     } m_seen;
 
     Gate m_gate;
@@ -137,6 +139,7 @@ class TestHttpServer : public QObject {
             m_seen.handlerDone = true;
             co_return Response::text(200, QString::number(m_seen.bodyBytes));
         }
+        if (path == "/stream") co_return co_await stream(request);
         if (path == "/text") co_return Response::text(200, co_await request.readText());
         if (path == "/peer") co_return Response::text(200, request.remoteAddress);
         if (path == "/file") {
@@ -166,6 +169,37 @@ class TestHttpServer : public QObject {
             co_return Response::text(200, QStringLiteral("late"));
         }
         co_return Response::text(404, QStringLiteral("nothing here"));
+    }
+
+    // Reads the first piece as usual and asks for the rest on a thread of its own, writing it
+    // into memory there; "?fail=N" makes that writer fail once N bytes would be exceeded.
+    // Answers with the size and hash of the whole body.
+    QCoro::Task<Response> stream(Request& request) {
+        try {
+            const std::optional<QByteArray> first = co_await request.readChunk();
+            QByteArray body = first.value_or(QByteArray());
+            const qsizetype query = request.target.indexOf("?fail=");
+            const qint64 failAt = query < 0 ? -1 : request.target.mid(query + 6).toLongLong();
+            auto rest = std::make_shared<QByteArray>();  // written on the reading thread
+            BodySource::DirectWrite writer = [rest, failAt](const char* data, qint64 size) {
+                if (failAt >= 0 && rest->size() + size > failAt)
+                    throw std::runtime_error("disk full");
+                rest->append(data, size);
+            };
+            auto progress = [this](quint64 bytes) { m_seen.streamProgress = bytes; };
+            auto streaming = request.body->streamRest(writer, progress);
+            m_seen.streamed = co_await streaming;
+            body += *rest;
+            while (const std::optional<QByteArray> chunk = co_await request.readChunk())
+                body += *chunk;
+            m_seen.handlerDone = true;
+            co_return Response::text(
+                200, QString::fromLatin1(QByteArray::number(body.size()) + ' ' + sha1(body)));
+        } catch (const ConnectionError& error) {
+            m_seen.readError = QString::fromUtf8(error.what());
+            m_seen.handlerDone = true;
+            throw;
+        }
     }
 
     std::unique_ptr<HttpServer> startServer(
@@ -393,6 +427,82 @@ private slots:
             QVERIFY2(peakRssKiB() - peakBefore < 64 * 1024, "memory grew with the body");
     }
 
+    // A large body's rest read on a thread of its own arrives whole, reports its progress, and
+    // fails as a body read on the event loop does: the peer leaving, the writer failing.
+    void streamedBody_data() {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<qsizetype>("sent");  // the client leaves after this much of the body
+        QTest::addColumn<int>("status");      // 0: no answer
+        QTest::addColumn<QString>("readError");
+
+        constexpr qsizetype size = 9 * 1024 * 1024 + 17;
+        QTest::newRow("whole body") << QByteArray("/stream") << size << size << 200 << QString();
+        QTest::newRow("writer fails")
+            << QByteArray("/stream?fail=2000000") << size << size << 500 << QString();
+        QTest::newRow("peer leaves")
+            << QByteArray("/stream") << size << qsizetype(6 * 1024 * 1024) << 0
+            << QStringLiteral("Connection closed by peer before the body was complete");
+        QTest::newRow("too short to bother") << QByteArray("/stream") << qsizetype(3 * 1024 * 1024)
+                                             << qsizetype(3 * 1024 * 1024) << 200 << QString();
+    }
+
+    void streamedBody() {
+        QFETCH(QByteArray, target);
+        QFETCH(qsizetype, size);
+        QFETCH(qsizetype, sent);
+        QFETCH(int, status);
+        QFETCH(QString, readError);
+
+        const auto server = startServer();
+        QVERIFY(server);
+        const QByteArray body = randomBytes(size, 11);
+        RawHttpClient client(server->serverPort());
+        client.send("POST " + target + " HTTP/1.1\r\ncontent-length: " + QByteArray::number(size) +
+                    "\r\n\r\n");
+        for (qsizetype offset = 0; offset < sent; offset += 65536)
+            client.send(body.mid(offset, std::min<qsizetype>(65536, sent - offset)));
+        if (status == 0) {
+            QVERIFY(waitUntil([&] { return client.socket().bytesToWrite() == 0; }, kBulkMs));
+            QTest::qWait(100);
+            client.socket().abort();
+            QTRY_VERIFY_WITH_TIMEOUT(m_seen.handlerDone, kBulkMs);
+            QCOMPARE(m_seen.readError, readError);
+            return;
+        }
+        const auto response = client.readResponse(false, kBulkMs);
+        QVERIFY(response);
+        QCOMPARE(response->status, status);
+        if (status != 200) {
+            QCOMPARE(response->body, "Internal Server Error");
+            QVERIFY(client.waitForClosed());  // the unread rest cannot be skipped
+            return;
+        }
+        QCOMPARE(response->body, QByteArray::number(size) + ' ' + sha1(body));
+        const bool large = size > 8 * 1024 * 1024;
+        QCOMPARE(m_seen.streamed, large);
+        if (large) QVERIFY(m_seen.streamProgress > 4 * 1024 * 1024);
+        // The connection goes on with the next request.
+        client.send(get("/echo"));
+        const auto next = client.readResponse();
+        QVERIFY(next);
+        QCOMPARE(next->status, 200);
+    }
+
+    // Closing the server stops a body being read on its own thread at once.
+    void closeStopsAStreamedBody() {
+        auto server = startServer();
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send("POST /stream HTTP/1.1\r\ncontent-length: 20000000\r\n\r\n" +
+                    QByteArray(1024 * 1024, 's'));
+        QTRY_VERIFY(m_seen.streamProgress > 0);
+        server->close();
+        QVERIFY(client.waitForClosed(1000));
+        QTRY_VERIFY(m_seen.handlerDone);
+        QCOMPARE(m_seen.readError, QStringLiteral("Connection closed"));
+    }
+
     // Time the handler keeps the body waiting is not the peer's: it never counts against the
     // minimum body rate.
     void slowHandlerStopsTheSender_data() {
@@ -428,14 +538,18 @@ private slots:
     // A body must keep coming at the minimum rate: a trickle ends the connection and the
     // handler's read fails; a slow but steady body is fine.
     void bodyRate_data() {
+        QTest::addColumn<QByteArray>("path");
         QTest::addColumn<int>("piece");
         QTest::addColumn<int>("total");
         QTest::addColumn<bool>("completes");
-        QTest::newRow("trickle") << 1 << 100'000 << false;
-        QTest::newRow("slow but steady") << 300 << 3'000 << true;
+        QTest::newRow("trickle") << QByteArray("/count") << 1 << 100'000 << false;
+        QTest::newRow("slow but steady") << QByteArray("/count") << 300 << 3'000 << true;
+        QTest::newRow("trickle read on its own thread")
+            << QByteArray("/stream") << 1 << 5'000'000 << false;
     }
 
     void bodyRate() {
+        QFETCH(QByteArray, path);
         QFETCH(int, piece);
         QFETCH(int, total);
         QFETCH(bool, completes);
@@ -445,7 +559,7 @@ private slots:
         const auto server = startServer(limits);
         QVERIFY(server);
         RawHttpClient client(server->serverPort());
-        client.send("POST /count HTTP/1.1\r\ncontent-length: " + QByteArray::number(total) +
+        client.send("POST " + path + " HTTP/1.1\r\ncontent-length: " + QByteArray::number(total) +
                     "\r\n\r\n");
         QTimer trickle;
         int sent = 0;

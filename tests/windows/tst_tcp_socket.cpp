@@ -216,6 +216,24 @@ TEST_CASE(acceptTakesWaitingConnectionsOnly) {
     CHECK_EQ(receiveOnce(b.socket), std::string("to the second"));
 }
 
+// A thread of its own waits for data with waitReadable; shutting the socket down ends its reads
+// and the peer sees the connection end (the wait itself may run its time out here).
+TEST_CASE(waitingForDataAndShuttingDown) {
+    Listener listener;
+    Client client(listener);
+    Accepted server(listener);
+    REQUIRE(client.ok() && server.ok());
+    CHECK(!tcp::waitReadable(server.socket, 50));  // nothing sent: the wait runs out
+    REQUIRE(client.sendAll("ping"));
+    CHECK(tcp::waitReadable(server.socket, int(kGuardMs)));
+    CHECK_EQ(receiveOnce(server.socket), std::string("ping"));
+
+    tcp::shutdownBoth(server.socket);
+    char byte;
+    CHECK(tcp::receive(server.socket, &byte, 1) <= 0);
+    CHECK_EQ(client.readToEnd().value_or("failed"), std::string());
+}
+
 TEST_CASE(acceptOnSocketThatDoesNotListenFails) {
     const SOCKET unbound = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     CHECK_EQ(tcp::accept(tcp::Descriptor(unbound)).status, tcp::Accepted::Failed);

@@ -1,9 +1,9 @@
 #pragma once
 
-namespace beamlet::http {
+namespace beamlet {
 
 // Hands memory the allocator keeps in free lists back to the system, where that is possible.
 // Freed blocks of many short-lived connections otherwise stay resident for good.
 void releaseFreeMemory();
 
-}  // namespace beamlet::http
+}  // namespace beamlet

@@ -1,4 +1,4 @@
-#include "http/memory_release.h"
+#include "core/memory_release.h"
 
 #include <cstdlib>  // defines __GLIBC__ where it applies
 
@@ -6,7 +6,7 @@
 #include <malloc.h>
 #endif
 
-namespace beamlet::http {
+namespace beamlet {
 
 void releaseFreeMemory() {
 #if defined(__GLIBC__)
@@ -14,4 +14,4 @@ void releaseFreeMemory() {
 #endif
 }
 
-}  // namespace beamlet::http
+}  // namespace beamlet
