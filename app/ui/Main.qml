@@ -32,8 +32,6 @@ ApplicationWindow {
     Material.background: toolkit.windowBackground
     Material.foreground: toolkit.onSurface
 
-    Behavior on color { ThemeColor {} }
-
     StackView {
         id: pages
         anchors.fill: parent
@@ -164,6 +162,17 @@ ApplicationWindow {
 
     ThemePickerSheet {
         id: themePicker
+        onThemeChosen: preset => {
+            // The picture of the window fading out shows the sheet too, so it closes with the
+            // fade rather than sliding away under it.
+            const faded = preset !== AppThemeController.currentTheme.preset
+                          && themeFade.fadeFromCurrentPicture()
+            AppThemeController.setTheme(preset)
+            if (faded)
+                themePicker.closeAtOnce()
+            else
+                themePicker.close()
+        }
     }
 
     TextEntryDialog {
@@ -196,5 +205,14 @@ ApplicationWindow {
         anchors.bottom: parent.bottom
         anchors.margins: 16
         feed: window.notifications
+    }
+
+    // Above everything, the sheet the theme is chosen in included.
+    ThemeCrossFade {
+        id: themeFade
+        parent: Overlay.overlay
+        z: 2000
+        anchors.fill: parent
+        duration: AppThemeController.transitionMs
     }
 }

@@ -3,8 +3,10 @@
 #include "support/temp_home.h"
 #include "ui/app_theme_controller.h"
 #include "ui/app_themes.h"
+#include "ui/theme_cross_fade.h"
 #include "ui_test_main.h"
 
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 
@@ -189,6 +191,44 @@ private Q_SLOTS:
                                                      .arg(window.pixel({320, 240}).name())
                                                      .arg(window.pixel(spot).name())));
         }
+    }
+
+    // The window's picture covers a change and fades out; a second change during the fade starts
+    // again from what is shown. Afterwards nothing of it is drawn or announced.
+    void crossFadeEndsOnTheNewPicture() {
+        test::QmlWindow window;
+        QVERIFY2(window.loadText("import QtQuick\nimport Beamlet.Ui\n"
+                                 "Window { width: 200; height: 100; property color fill: 'red'\n"
+                                 "  Rectangle { anchors.fill: parent; color: fill }\n"
+                                 "  ThemeCrossFade { objectName: 'fade'; anchors.fill: parent } }"),
+                 qPrintable(window.errorString()));
+        auto* fade = qobject_cast<ui::ThemeCrossFade*>(window.item(QStringLiteral("fade")));
+        QVERIFY(fade);
+        QList<bool> seen;
+        connect(fade, &ui::ThemeCrossFade::fadingChanged, this, [&] { seen << fade->isFading(); });
+
+        QVERIFY(fade->fadeFromCurrentPicture());
+        window.evaluate(QStringLiteral("fill = 'lime'"));
+        QVERIFY(fade->fadeFromCurrentPicture());
+        window.evaluate(QStringLiteral("fill = 'blue'"));
+        QTRY_VERIFY(!fade->isFading());
+        QCOMPARE(seen, QList<bool>({true, false}));
+        QVERIFY(window.waitForFrame());
+        for (const QPoint at : {QPoint(1, 1), QPoint(100, 50), QPoint(198, 98)})
+            QVERIFY2(colorsClose(window.pixel(at), Qt::blue, 0),
+                     qPrintable(window.pixel(at).name()));
+        QVERIFY(!test::inAccessibleTree(window.window(), fade));
+    }
+
+    void crossFadeNeedsAShownWindow() {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import Beamlet.Ui\nThemeCrossFade { width: 10; height: 10 }", QUrl());
+        std::unique_ptr<QObject> made(component.create());
+        auto* fade = qobject_cast<ui::ThemeCrossFade*>(made.get());
+        QVERIFY2(fade, qPrintable(component.errorString()));
+        QVERIFY(!fade->fadeFromCurrentPicture());
+        QVERIFY(!fade->isFading());
     }
 
     void glassBlursWhatLiesBehindIt() {

@@ -7,6 +7,7 @@
 #include "support/temp_home.h"
 #include "ui/app_theme_controller.h"
 #include "ui/app_themes.h"
+#include "ui/theme_cross_fade.h"
 #include "ui_test_main.h"
 
 #include <QQuickItem>
@@ -267,7 +268,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialogShown(QStringLiteral("App Theme & Aesthetic")));
         QCOMPARE(AppThemeController::instance().currentTheme().preset, AppThemePreset::RoyalAzure);
 
-        // A choice repaints the window behind at once, is saved, and closes the sheet.
+        // A choice repaints the window behind at once, is saved, and closes the sheet; the old
+        // picture fades out over it.
+        auto* fade = window()->findChild<ui::ThemeCrossFade*>();
+        QVERIFY(fade);
+        QList<bool> fading;
+        connect(fade, &ui::ThemeCrossFade::fadingChanged, this,
+                [&] { fading << fade->isFading(); });
         QVERIFY(app().press(QStringLiteral("Customize Theme")));
         QTRY_VERIFY(dialogShown(QStringLiteral("App Theme & Aesthetic")));
         QVERIFY(app().press(QStringLiteral("Nebula Violet")));
@@ -275,8 +282,14 @@ private Q_SLOTS:
         const ui::AppThemeData& nebula = ui::AppThemes::themeFor(AppThemePreset::NebulaViolet);
         QCOMPARE(AppThemeController::instance().currentTheme().preset, nebula.preset);
         QCOMPARE(preferences::storedThemePreset(), std::optional<int>(3));
+        QTRY_COMPARE(fading, QList<bool>({true, false}));
         QTRY_VERIFY2(colorsClose(app().window().pixel({640, 700}), nebula.background, 4),
                      qPrintable(app().window().pixel({640, 700}).name()));
+        QVERIFY(!test::inAccessibleTree(window(), fade));
+
+        // The sheet, closed at once under the fade, opens again as before.
+        QVERIFY(app().press(QStringLiteral("Customize Theme")));
+        QTRY_VERIFY(dialogShown(QStringLiteral("App Theme & Aesthetic")));
     }
 
     // Each card is drawn in its own theme's colours, whichever theme is current.

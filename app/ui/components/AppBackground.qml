@@ -11,10 +11,6 @@ Item {
     readonly property alias backdrop: decor
     readonly property appThemeData theme: AppThemeController.currentTheme
 
-    component ThemeColor: ColorAnimation {
-        duration: AppThemeController.transitionMs
-    }
-
     // A disc filled with a radial gradient: `innerColor` at the centre, `middleColor` at
     // `middlePosition`, transparent at the rim. It takes no input.
     component GlowSpot: Shapes.Shape {
@@ -27,8 +23,6 @@ Item {
 
         width: diameter
         height: diameter
-        Behavior on innerColor { ThemeColor {} }
-        Behavior on middleColor { ThemeColor {} }
 
         Shapes.ShapePath {
             strokeWidth: -1
@@ -63,17 +57,14 @@ Item {
                 GradientStop {
                     position: 0.0
                     color: root.theme.background
-                    Behavior on color { ThemeColor {} }
                 }
                 GradientStop {
                     position: 0.5
                     color: root.theme.backgroundAlt
-                    Behavior on color { ThemeColor {} }
                 }
                 GradientStop {
                     position: 1.0
                     color: root.theme.background
-                    Behavior on color { ThemeColor {} }
                 }
             }
         }

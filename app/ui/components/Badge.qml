@@ -20,8 +20,6 @@ Rectangle {
     color: AppThemeController.withAlpha(textColor, 0.15)
     border.width: 1
     border.color: AppThemeController.withAlpha(textColor, 0.4)
-    Behavior on color { ThemeColor {} }
-    Behavior on border.color { ThemeColor {} }
 
     Row {
         id: content
@@ -41,7 +39,6 @@ Rectangle {
             font.weight: Font.Bold
             font.letterSpacing: 0.5
             color: badge.textColor
-            Behavior on color { ThemeColor {} }
         }
     }
 }

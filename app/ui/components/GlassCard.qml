@@ -35,10 +35,6 @@ T.Control {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
 
-    component ThemeColor: ColorAnimation {
-        duration: AppThemeController.transitionMs
-    }
-
     background: Item {
         id: box
 
@@ -66,8 +62,6 @@ T.Control {
             color: AppThemeController.withAlpha(root.theme.surface, 0.75)
             border.color: tapTarget.visualFocus ? root.theme.accentLight : root.borderColor
             border.width: tapTarget.visualFocus ? 2 : root.borderWidth
-            Behavior on color { ThemeColor {} }
-            Behavior on border.color { ThemeColor {} }
         }
 
         MaterialImpl.Ripple {

@@ -33,10 +33,6 @@ T.Button {
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 
-    component ThemeColor: ColorAnimation {
-        duration: AppThemeController.transitionMs
-    }
-
     contentItem: Item {
         implicitWidth: content.implicitWidth
         implicitHeight: content.implicitHeight
@@ -50,7 +46,6 @@ T.Button {
                 name: control.iconName
                 size: 20
                 color: control.iconColor
-                Behavior on color { ThemeColor {} }
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -60,7 +55,6 @@ T.Button {
                 font.bold: true
                 font.letterSpacing: 0.5
                 color: control.labelColor
-                Behavior on color { ThemeColor {} }
             }
         }
     }
@@ -78,7 +72,6 @@ T.Button {
             spread: 0
             color: AppThemeController.withAlpha(control.theme.primary, 0.35)
             cornerRadius: control.radius + glowRadius
-            Behavior on color { ThemeColor {} }
         }
         // Primary: the fill runs from `primary` at the top left to `primaryDark` at the bottom
         // right.
@@ -89,8 +82,6 @@ T.Button {
             property real corner: Math.min(control.radius, width / 2, height / 2)
             property color startColor: control.theme.primary
             property color endColor: control.theme.primaryDark
-            Behavior on startColor { ThemeColor {} }
-            Behavior on endColor { ThemeColor {} }
             fragmentShader: "qrc:/qt/qml/Beamlet/Ui/shaders/rounded_gradient.frag.qsb"
         }
         Rectangle {
@@ -99,18 +90,15 @@ T.Button {
             radius: control.radius
             border.width: 1.2
             border.color: AppThemeController.withAlpha(control.theme.accent, 0.5)
-            Behavior on border.color { ThemeColor {} }
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop {
                     position: 0
                     color: AppThemeController.withAlpha(control.theme.accent, 0.25)
-                    Behavior on color { ThemeColor {} }
                 }
                 GradientStop {
                     position: 1
                     color: AppThemeController.withAlpha(control.theme.accent, 0.12)
-                    Behavior on color { ThemeColor {} }
                 }
             }
         }

@@ -15,9 +15,6 @@ ToolButton {
     contentItem: Icon {
         name: control.iconName
         color: control.iconColor
-        Behavior on color {
-            ColorAnimation { duration: AppThemeController.transitionMs }
-        }
     }
     ToolTip.text: tooltip
     ToolTip.visible: tooltip.length > 0 && (hovered || visualFocus)

@@ -42,6 +42,5 @@ T.TextField {
         border.width: control.activeFocus ? 2 : 1
         border.color: control.activeFocus ? control.theme.accent
                                           : AppThemeController.withAlpha(control.theme.textSecondary, 0.5)
-        Behavior on border.color { ThemeColor {} }
     }
 }

@@ -15,7 +15,6 @@ Rectangle {
     radius: 10
     color: AppThemeController.withAlpha(theme.primary, 0.25)
     border.color: theme.glow
-    Behavior on color { ThemeColor {} }
 
     Image {
         id: logo
@@ -40,6 +39,5 @@ Rectangle {
         Accessible.role: Accessible.Graphic
         Accessible.name: text
         Accessible.ignored: !visible
-        Behavior on color { ThemeColor {} }
     }
 }

@@ -25,10 +25,6 @@ Item {
     implicitWidth: parent ? parent.width : 0
     implicitHeight: 56
 
-    component ThemeColor: ColorAnimation {
-        duration: AppThemeController.transitionMs
-    }
-
     BackdropBlur {
         anchors.fill: parent
         backdrop: root.backdrop
@@ -37,7 +33,6 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: AppThemeController.withAlpha(root.theme.background, 0.8)
-        Behavior on color { ThemeColor {} }
     }
     Rectangle {
         anchors.left: parent.left
@@ -45,7 +40,6 @@ Item {
         anchors.bottom: parent.bottom
         height: 1
         color: root.theme.border
-        Behavior on color { ThemeColor {} }
     }
 
     Row {
@@ -77,7 +71,6 @@ Item {
         font.letterSpacing: root.toolkit.appBarTitleLetterSpacing
         Accessible.role: Accessible.Heading
         Accessible.name: text
-        Behavior on color { ThemeColor {} }
     }
     Item {
         id: titleHolder

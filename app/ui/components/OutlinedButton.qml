@@ -38,7 +38,6 @@ T.Button {
             font.bold: true
             font.letterSpacing: 0.5
             color: control.toolkit.outlinedButtonForeground
-            Behavior on color { ThemeColor {} }
         }
     }
 
@@ -49,7 +48,6 @@ T.Button {
         border.width: control.visualFocus ? 2 : control.toolkit.outlinedButtonBorderWidth
         border.color: control.visualFocus ? control.toolkit.outlinedButtonForeground
                                           : control.toolkit.outlinedButtonBorder
-        Behavior on border.color { ThemeColor {} }
         MaterialImpl.Ripple {
             anchors.fill: parent
             clipRadius: parent.radius

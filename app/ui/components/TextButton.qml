@@ -41,7 +41,6 @@ T.Button {
             font.bold: control.bold
             font.letterSpacing: 0.8
             color: control.color
-            Behavior on color { ThemeColor {} }
         }
     }
 

@@ -31,6 +31,15 @@ T.Switch {
     }
 
     indicator: Item {
+        id: indicator
+
+        // 0 off, 1 on. The state eases over by fading each part's "on" colour over its "off"
+        // one, so a theme change, which only swaps the colours, shows at once.
+        property real onness: control.checked ? 1 : 0
+        Behavior on onness {
+            NumberAnimation { duration: 200 }
+        }
+
         implicitWidth: 52
         implicitHeight: 32
         x: control.leftPadding
@@ -39,22 +48,43 @@ T.Switch {
         Rectangle {
             anchors.fill: parent
             radius: height / 2
-            color: control.checked ? control.toolkit.switchTrackOn : control.toolkit.switchTrackOff
-            border.width: control.visualFocus ? 2 : 0
-            border.color: control.toolkit.switchThumbOn
-            Behavior on color { ThemeColor {} }
+            color: control.toolkit.switchTrackOff
+            opacity: 1 - indicator.onness
         }
         Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: control.toolkit.switchTrackOn
+            opacity: indicator.onness
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: "transparent"
+            visible: control.visualFocus
+            border.width: 2
+            border.color: control.toolkit.switchThumbOn
+        }
+        Item {
             width: 22
             height: 22
-            radius: 11
             anchors.verticalCenter: parent.verticalCenter
             x: control.checked ? parent.width - width - 5 : 5
-            color: control.checked ? control.toolkit.switchThumbOn : control.toolkit.switchThumbOff
             Behavior on x {
                 NumberAnimation { duration: 120 }
             }
-            Behavior on color { ThemeColor {} }
+            Rectangle {
+                anchors.fill: parent
+                radius: 11
+                color: control.toolkit.switchThumbOff
+                opacity: 1 - indicator.onness
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 11
+                color: control.toolkit.switchThumbOn
+                opacity: indicator.onness
+            }
         }
     }
     contentItem: Item {}

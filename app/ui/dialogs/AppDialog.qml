@@ -115,8 +115,6 @@ T.Dialog {
             color: dialog.backgroundColor
             border.width: dialog.toolkit.dialogBorderWidth
             border.color: dialog.toolkit.dialogBorder
-            Behavior on color { ThemeColor {} }
-            Behavior on border.color { ThemeColor {} }
         }
     }
 }

@@ -46,6 +46,14 @@ T.Drawer {
         SmoothedAnimation { velocity: 5 }
     }
 
+    // Closes without sliding down, for when something else covers the closing.
+    function closeAtOnce() {
+        const slide = exit
+        exit = null
+        close()
+        exit = slide
+    }
+
     background: Item {
         clip: true
         // The sheet's own item is not reachable from here; its panel carries the announcement.
@@ -69,8 +77,6 @@ T.Drawer {
             color: sheet.fill
             border.width: sheet.borderWidth
             border.color: sheet.borderColor
-            Behavior on color { ThemeColor {} }
-            Behavior on border.color { ThemeColor {} }
         }
     }
 }

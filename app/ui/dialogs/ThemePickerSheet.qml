@@ -5,10 +5,12 @@ import QtQuick.Controls.Material.impl as MaterialImpl
 import QtQuick.Layouts
 import Beamlet.Ui
 
-// The four colour themes, each card drawn in its own colours; choosing one applies it at once,
-// saves it, and closes the sheet.
+// The four colour themes, each card drawn in its own colours. Choosing one tells the window
+// (themeChosen), which applies it and closes the sheet.
 BottomSheet {
     id: sheet
+
+    signal themeChosen(int preset)
 
     title: "App Theme & Aesthetic"
     fill: theme.surface
@@ -35,10 +37,7 @@ BottomSheet {
         Accessible.onPressAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
-        onClicked: {
-            AppThemeController.setTheme(own.preset)
-            sheet.close()
-        }
+        onClicked: sheet.themeChosen(own.preset)
 
         contentItem: RowLayout {
             spacing: 14

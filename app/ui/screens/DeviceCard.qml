@@ -32,13 +32,11 @@ GlassCard {
                 implicitHeight: 46
                 radius: 23
                 color: card.kindTint
-                Behavior on color { ThemeColor {} }
                 Icon {
                     anchors.centerIn: parent
                     name: card.isPc ? "laptop" : "smartphone"
                     size: 24
                     color: card.kindColor
-                    Behavior on color { ThemeColor {} }
                 }
             }
             ColumnLayout {

@@ -101,7 +101,6 @@ Item {
                                     implicitHeight: 8
                                     radius: 4
                                     color: screen.homeState.localIp.length > 0 ? screen.theme.accent : "#FFFF9800"
-                                    Behavior on color { ThemeColor {} }
                                 }
                                 Label {
                                     text: screen.homeState.localIp.length > 0 ? "Online • Direct P2P Active"

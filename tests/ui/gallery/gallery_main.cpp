@@ -40,9 +40,7 @@ int main(int argc, char** argv) {
     auto& themes = ui::AppThemeController::instance();
     auto shoot = [&](const QString& variant) {
         for (const ui::AppThemeData& theme : ui::AppThemes::allThemes()) {
-            themes.setTheme(theme.preset);
-            // Let the colour transition run out before the picture is taken.
-            QTest::qWait(3 * ui::AppThemeController::transitionMs());
+            themes.setTheme(theme.preset);  // at once: only the program's window cross-fades
             gallery.waitForFrame();
             const QString name = theme.name.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
             const QString file = QStringLiteral("%1/gallery-%2-%3%4.png")

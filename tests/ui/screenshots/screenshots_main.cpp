@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             shot.setUp(window);
-            // Let openings, rises and colour changes run out before the picture is taken.
+            // Let openings and rises run out before the picture is taken.
             QTest::qWait(700);
             window.window().waitForFrame();
             const QString file = QStringLiteral("%1/%2-%3-%4.png")

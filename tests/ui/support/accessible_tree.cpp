@@ -35,6 +35,15 @@ QAccessibleInterface* findAccessible(QWindow* window, QAccessible::Role role, co
     return found;
 }
 
+bool inAccessibleTree(QWindow* window, const QObject* object) {
+    bool found = false;
+    walk(QAccessible::queryAccessibleInterface(window), 0, [&](QAccessibleInterface* node, int) {
+        found = found || node->object() == object;
+        return !found;
+    });
+    return found;
+}
+
 bool pressAccessible(QAccessibleInterface* control) {
     QAccessibleActionInterface* actions = control ? control->actionInterface() : nullptr;
     if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))

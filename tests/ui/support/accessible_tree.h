@@ -13,6 +13,9 @@ namespace beamlet::test {
 // root and matches role and name. Invisible controls are skipped. Null when there is none.
 QAccessibleInterface* findAccessible(QWindow* window, QAccessible::Role role, const QString& name);
 
+// Whether a screen reader walking the window's tree meets `object`.
+bool inAccessibleTree(QWindow* window, const QObject* object);
+
 // Presses the control through its accessibility action, as a screen reader's "activate" does.
 // False when it offers no press action.
 bool pressAccessible(QAccessibleInterface* control);
