@@ -128,6 +128,23 @@ def xdotool(display, *args):
     subprocess.run(["xdotool"] + list(args), env=env, check=True)
 
 
+def software_renderer_kib(pid):
+    """Resident pages of Mesa's software OpenGL (its driver and the LLVM it compiles shaders
+    with): the part of the window's memory that a GPU driver replaces."""
+    total = 0
+    counting = False
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            fields = line.split()
+            if "-" in fields[0] and len(fields) >= 5:
+                path = fields[5] if len(fields) > 5 else ""
+                name = os.path.basename(path)
+                counting = name.startswith("libLLVM") or "/dri/" in path
+            elif counting and fields[0] == "Rss:":
+                total += int(fields[1])
+    return total
+
+
 def frames_between(events, start, end):
     return [t for kind, t in events if kind == "F" and start <= t <= end]
 
@@ -217,6 +234,7 @@ def main():
         idle_cpu = (benchlib.cpu_seconds(window.proc.pid) - cpu_before) / IDLE_S * 100
         idle_pressure = cpu_pressure()
         rss_mib = benchlib.proc_status_kib(window.proc.pid, "VmRSS") / 1024.0
+        renderer_mib = software_renderer_kib(window.proc.pid) / 1024.0
 
         # Before the upload: its notification would cover the lowest theme card.
         chosen = choose_theme(xvfb.display, "Nebula Violet")
@@ -265,6 +283,8 @@ def main():
          verdict(idle_cpu <= 1.0), idle_pressure),
         ("resident memory, window shown", "%.0f MiB" % rss_mib, "<= 150 MiB",
          verdict(rss_mib <= 150), idle_pressure),
+        ("of which the software renderer's code (libLLVM, Mesa's driver)",
+         "%.0f MiB" % renderer_mib, "", "", idle_pressure),
         ("frame for a progress step, 1 GiB upload (p99 / max)",
          "%.1f / %.1f ms" % (benchlib.percentile(delays, 99), max(delays, default=0)),
          "<= 50 ms", verdict(max(delays, default=0) <= 50), upload_pressure),

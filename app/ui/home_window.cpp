@@ -3,6 +3,7 @@
 #include "session/home_screen_state.h"
 #include "session/notification_feed.h"
 #include "session/prompt_broker.h"
+#include "ui/ui_toolkit.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -27,6 +28,7 @@ std::unique_ptr<QQuickWindow> createHomeWindow(QQmlEngine& engine, const HomeWin
         return nullptr;
     }
     root.release();
+    prepareWindow(*window);
     return std::unique_ptr<QQuickWindow>(window);
 }
 

@@ -45,6 +45,7 @@ bool QmlWindow::show(QQmlComponent& component, const QVariantMap& properties) {
         m_error = QStringLiteral("the root is not a Window");
         return false;
     }
+    ui::prepareWindow(*m_window);
     m_window->setPosition(0, 0);
     m_window->show();
     m_window->requestActivate();
