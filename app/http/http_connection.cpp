@@ -46,9 +46,6 @@ constexpr qsizetype kHeaderBuffer = 16 * 1024;
 // A body that keeps arriving faster than it is written could be read on and on without the loop
 // getting a turn; after this long the reader lets the other events go first.
 constexpr auto kBodySlice = 5ms;
-// A body's rest is read on a thread of its own only from this size on: below it, starting the
-// thread costs more than it saves.
-constexpr quint64 kStreamAtLeast = 4 * 1024 * 1024;
 // How often a body read on its own thread reports its progress.
 constexpr auto kStreamProgressInterval = 100ms;
 
@@ -597,7 +594,8 @@ QCoro::Task<bool> HttpConnection::streamRest(DirectWrite writer,
     if (m_aborted) throw ConnectionError("Connection closed");
     if (m_bodyFailed) throw ConnectionError("Request body unavailable");
     if (m_waiter) throw ConnectionError("Request body read twice at once");
-    if (!m_bodyOpen || !m_bodyLeft || *m_bodyLeft < kStreamAtLeast || !connected() || m_peerDone)
+    if (!m_bodyOpen || !m_bodyLeft || *m_bodyLeft < BodySource::kStreamAtLeast || !connected() ||
+        m_peerDone)
         co_return false;
 
     if (m_continuePending) {

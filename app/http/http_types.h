@@ -49,6 +49,9 @@ public:
     // The next piece of the body, or nothing once the body is complete. Reading is what pulls
     // data off the socket: a handler that stops reading stops the sender (TCP backpressure).
     virtual QCoro::Task<std::optional<QByteArray>> next() = 0;
+    // A rest shorter than this is never streamed: starting the thread would cost more than it
+    // saves. Callers check it before preparing a writer.
+    static constexpr quint64 kStreamAtLeast = 4 * 1024 * 1024;
     // Reads the rest of the body on a thread of its own, handing each piece to `write` on that
     // thread as it arrives; `progress` hears on the event loop, now and then and at the end, how
     // many bytes of the rest were written. For a large body this costs far less than next().

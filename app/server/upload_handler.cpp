@@ -20,8 +20,6 @@ namespace beamlet {
 namespace {
 
 constexpr qint64 kProgressIntervalMs = 100;
-// Only a body with at least this much still to come is worth reading on a thread of its own.
-constexpr quint64 kStreamAtLeast = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -61,7 +59,8 @@ QCoro::Task<http::Response> handleUpload(UploadEndpoint endpoint, http::Request&
             co_await sink->write(std::move(*chunk));
             report(false);
             // A large rest is read and written on a thread of its own, past the event loop.
-            if (!streamTried && request.body && expected >= received + kStreamAtLeast) {
+            if (!streamTried && request.body &&
+                expected >= received + http::BodySource::kStreamAtLeast) {
                 streamTried = true;
                 const FileSink::DirectWrite direct = co_await sink->directWriter();
                 const quint64 before = received;
