@@ -448,7 +448,7 @@ private Q_SLOTS:
         QCOMPARE(page.count(QStringLiteral(">DOWNLOAD</a>")), 15);
         QVERIFY(!page.contains(QStringLiteral("Holiday")));
         QVERIFY(!page.contains(QStringLiteral("inside.jpg")));
-        QVERIFY(!page.contains(QStringLiteral(".hidden")));
+        QVERIFY(!page.contains(QStringLiteral(".hidden.part")));
         QVERIFY(!page.contains(QStringLiteral("No files uploaded")));
         QVERIFY(page.contains(
             QStringLiteral("Connected to: <b>&lt;i&gt;Desk&lt;/i&gt; &amp; &quot;Co&quot;</b>")));
@@ -482,20 +482,20 @@ private Q_SLOTS:
               "⚡ BEAMLET",
               "📁 Upload File to Device",
               "onsubmit=\"uploadFile(event)\"",
-              "id=\"fileInput\" required",
+              "id=\"fileInput\" multiple required",
               "id=\"btnUpload\">SEND FILE</button>",
-              "<p id=\"status\"></p>",
+              "<p id=\"status\" role=\"status\"></p>",
               "📥 Download Files from Device",
               "No files uploaded in Beamlet yet.",
               "💬 Send Message to Device",
               "onsubmit=\"sendMessage(event)\"",
               "id=\"msgText\" placeholder=\"Type your message...\" required",
               "SEND MESSAGE",
-              "'x-file-name': encodeURIComponent(file.name)",
+              "'x-file-name', encodeURIComponent(file.name)",
               "'Uploading...'",
               "'✅ File sent successfully!'",
               "'❌ Failed: '",
-              "'HTTP ' + response.status",
+              "'HTTP ' + request.status",
               "JSON.stringify({ text: text, sender: 'Web Browser' })",
               "alert('Message sent to Beamlet!')",
               "#12121A",
