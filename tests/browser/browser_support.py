@@ -275,16 +275,28 @@ class Browser:
         """Picks `paths` in a file input, as the system's file chooser would."""
         input_element.send_keys("\n".join(paths))
 
-    def drop_files(self, element, paths):
-        """Drags files from the desktop and drops them on the middle of `element`."""
-        rect = self.driver.execute_script(
+    def drag_files_over(self, element, paths):
+        """Drags files from the desktop over the middle of `element` and holds them there; the
+        point and the files are returned for `drop_files`."""
+        point = self.driver.execute_script(
             "arguments[0].scrollIntoView({block: 'center'});"
             "const r = arguments[0].getBoundingClientRect();"
             "return [r.left + r.width / 2, r.top + r.height / 2];", element)
         data = {"items": [], "files": list(paths), "dragOperationsMask": 1}
-        for kind in ("dragEnter", "dragOver", "drop"):
+        for kind in ("dragEnter", "dragOver"):
             self.driver.execute_cdp_cmd("Input.dispatchDragEvent", {
-                "type": kind, "x": rect[0], "y": rect[1], "data": data})
+                "type": kind, "x": point[0], "y": point[1], "data": data})
+        return point, data
+
+    def drop_files(self, element, paths):
+        """Drags files from the desktop and drops them on the middle of `element`."""
+        point, data = self.drag_files_over(element, paths)
+        self.driver.execute_cdp_cmd("Input.dispatchDragEvent", {
+            "type": "drop", "x": point[0], "y": point[1], "data": data})
+
+    def cancel_drag(self):
+        self.driver.execute_cdp_cmd("Input.dispatchDragEvent", {
+            "type": "dragCancel", "x": 0, "y": 0, "data": {"items": [], "dragOperationsMask": 1}})
 
     def wait_until(self, condition, timeout=30, message="condition"):
         """Polls `condition` (a function of nothing) until it returns something true."""

@@ -46,7 +46,8 @@ def read(path):
 
 def split_status(text):
     """("Sending a.txt... (1 of 2)", 45) for "Sending a.txt... (1 of 2) 45%"; (text, None) for a
-    status line without a percentage."""
+    status line without a percentage. No-break spaces read as spaces."""
+    text = text.replace("\u00a0", " ")
     match = re.fullmatch(r"(.*) (\d+)%", text, re.S)
     return (match.group(1), int(match.group(2))) if match else (text, None)
 
@@ -285,7 +286,7 @@ class SharePageCases:
         """, MARKUP_NAME)
         log = self.wait_for_status("✅ File sent successfully!")
         sending = [entry for entry in log if entry["text"].startswith("Sending")]
-        self.assertEqual(sending[0]["text"], "Sending %s... 0%%" % MARKUP_NAME)
+        self.assertEqual(split_status(sending[0]["text"])[0], "Sending %s..." % MARKUP_NAME)
         self.assertFalse(any("<b>" in entry["html"] for entry in log), log)
 
     def test_inputs_are_labelled_and_status_is_announced(self):

@@ -1,0 +1,87 @@
+"""Pictures of the share page in headless Chromium, at a desktop's size and at a phone's: empty,
+with files, and while files are being sent. A tool for looking, not a test (scripts/screenshots).
+Usage: page_screenshots.py OUTPUT_DIR"""
+
+import base64
+import os
+import sys
+
+from browser_support import MIB, Browser, Program
+
+# Made-up files of the kinds people send, for the list.
+LISTED = ["IMG_20240612_181455.jpg", "Holiday plan (final).pdf", "Präsentation Q3.pptx",
+          "voice note 12.m4a", "a very long file name that does not fit on one line of a phone.zip"]
+
+
+def capture(browser, path):
+    """The whole page, not only what fits on the screen."""
+    width, height = browser.driver.execute_script(
+        "return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
+    shot = browser.driver.execute_cdp_cmd("Page.captureScreenshot", {
+        "format": "png", "captureBeyondViewport": True,
+        "clip": {"x": 0, "y": 0, "width": width, "height": height, "scale": 1}})
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(shot["data"]))
+    print(path)
+
+
+def pictures(program, browser, size_name, out):
+    sources = os.path.join(program.home, "to-send")
+    os.makedirs(sources, exist_ok=True)
+
+    program.clear_received()
+    browser.open(program.url("/"))
+    capture(browser, os.path.join(out, "share-page-%s-empty.png" % size_name))
+
+    for name in LISTED:
+        with open(os.path.join(program.received_dir, name), "wb") as f:
+            f.write(b"x")
+    browser.open(program.url("/"))
+    capture(browser, os.path.join(out, "share-page-%s-files.png" % size_name))
+    if not browser.phone:
+        # Files held over the upload card, about to be dropped.
+        held = os.path.join(sources, "dragged.jpg")
+        open(held, "wb").close()
+        browser.drag_files_over(browser.find("#uploadCard"), [held])
+        capture(browser, os.path.join(out, "share-page-%s-dragging.png" % size_name))
+        browser.cancel_drag()
+
+    # A slow link keeps the upload going long enough to be seen.
+    paths = []
+    for name in ["Holiday video.mp4", "IMG_0420.heic"]:
+        path = os.path.join(sources, name)
+        with open(path, "wb") as f:
+            f.truncate(64 * MIB)
+        paths.append(path)
+    browser.driver.execute_cdp_cmd("Network.enable", {})
+    browser.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": False, "latency": 0, "downloadThroughput": -1,
+        "uploadThroughput": 16 * MIB})
+    browser.choose_files(browser.find("#fileInput"), paths)
+    browser.press(browser.find("#btnUpload"))
+    browser.wait_until(lambda: browser.driver.execute_script(
+        "const bar = document.getElementById('progress');"
+        "return !bar.hidden && bar.value >= 40"), 120, "the upload to be under way")
+    capture(browser, os.path.join(out, "share-page-%s-sending.png" % size_name))
+    browser.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+        "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    browser.open("about:blank")
+
+
+def main():
+    out = os.path.abspath(sys.argv[1])
+    os.makedirs(out, exist_ok=True)
+    program = Program()
+    try:
+        for size_name, phone in [("desktop", False), ("phone", True)]:
+            browser = Browser(phone=phone)
+            try:
+                pictures(program, browser, size_name, out)
+            finally:
+                browser.quit()
+    finally:
+        program.stop()
+
+
+if __name__ == "__main__":
+    main()
