@@ -2,8 +2,9 @@
 same file to the same program with curl, in interleaved rounds.
 
 Prints the median throughput of each and their ratio, the peak resident memory of the page's
-renderer (and of the whole browser) during the page's upload, the CPU seconds per GiB of the
-program and of the sending side, and the CPU pressure of each case."""
+renderer (and the largest of any browser process) during the page's upload, the CPU seconds per
+GiB of the program and of the sending side (curl, or all of the browser's processes), and the
+CPU pressure of each case."""
 
 import argparse
 import os
@@ -14,7 +15,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "tests", "browser"))
 import benchlib  # noqa: E402
-from browser_support import MIB, Browser  # noqa: E402
+from browser_support import MIB, Browser, Program  # noqa: E402
 
 # When the page started sending and when it said the file arrived, by the page's own clock.
 RECORD_TIMES = """
@@ -36,14 +37,12 @@ class Round:
         self.pressure, self.renderer_peak, self.browser_peak = pressure, renderer_peak, browser_peak
 
 
-def received_path(app, name):
-    return os.path.join(app.home, "Downloads", "Beamlet", name)
-
-
 def take_received(app, name, size):
-    path = received_path(app, name)
+    """Checks the received file's size and removes it."""
+    path = os.path.join(app.received_dir, name)
     actual = os.path.getsize(path) if os.path.exists(path) else -1
-    os.remove(path) if actual >= 0 else None
+    if actual >= 0:
+        os.remove(path)
     if actual != size:
         raise RuntimeError("%s holds %d bytes, expected %d" % (path, actual, size))
 
@@ -53,15 +52,15 @@ def browser_tree_cpu(browser):
 
 
 def browser_peak_bytes(browser):
-    """The peak resident sizes of every browser process added up: an upper bound of what the
-    browser held at once."""
-    total = 0
+    """The largest peak resident size of any of the browser's processes: had one of them held
+    the file, it would show here."""
+    peak = 0
     for pid in benchlib.descendants(browser.driver.service.process.pid)[1:]:
         try:
-            total += benchlib.proc_status_kib(pid, "VmHWM")
+            peak = max(peak, benchlib.proc_status_kib(pid, "VmHWM"))
         except (FileNotFoundError, RuntimeError):
             pass
-    return total * 1024
+    return peak * 1024
 
 
 def reset_browser_peaks(browser):
@@ -78,12 +77,13 @@ def page_round(app, browser, source, size):
     browser.choose_files(browser.find("#fileInput"), [source])
     reset_browser_peaks(browser)
     pressure = benchlib.Pressure()
-    server_before, client_before = benchlib.cpu_seconds(app.pid), browser_tree_cpu(browser)
+    server_before = benchlib.cpu_seconds(app.process.pid)
+    client_before = browser_tree_cpu(browser)
     browser.press(browser.find("#btnUpload"))
     times = browser.wait_until(
         lambda: browser.driver.execute_script("return window.benchTimes.end && window.benchTimes"),
         600, "the page's upload to end")
-    server_cpu = benchlib.cpu_seconds(app.pid) - server_before
+    server_cpu = benchlib.cpu_seconds(app.process.pid) - server_before
     client_cpu = browser_tree_cpu(browser) - client_before
     if not times["text"].startswith("✅"):
         raise RuntimeError("the page said: " + times["text"])
@@ -97,13 +97,13 @@ def page_round(app, browser, source, size):
 
 def curl_round(app, source, size):
     pressure = benchlib.Pressure()
-    server_before = benchlib.cpu_seconds(app.pid)
+    server_before = benchlib.cpu_seconds(app.process.pid)
     command = ["curl", "-sS", "-o", "/dev/null", "-w", "%{http_code}", "-H", "Expect:",
                "-H", "x-file-name: curl.bin", "-X", "POST", "-T", source, app.url("/upload")]
     start = time.time()
     code, client_cpu = benchlib.run_measured(command)
     seconds = time.time() - start
-    server_cpu = benchlib.cpu_seconds(app.pid) - server_before
+    server_cpu = benchlib.cpu_seconds(app.process.pid) - server_before
     if code != "200":
         raise RuntimeError("Beamlet answered %s" % code)
     take_received(app, "curl.bin", size)
@@ -132,7 +132,7 @@ def main():
     size = args.size_mib * MIB
     source = os.path.join(args.workdir, "page.bin")
     benchlib.write_random_file(source, size)
-    app = benchlib.start_beamlet(args.beamlet, os.path.join(args.workdir, "home"))
+    app = Program(args.beamlet)
     browser = Browser()
     page, curl = [], []
     try:
@@ -149,7 +149,7 @@ def main():
                 r = rounds[-1]
                 print("round %d %-4s %6.0f MiB/s  pressure %3.0f %%%s"
                       % (i + 1, name, size / MIB / r.seconds, r.pressure,
-                         "  renderer peak %.0f MiB, browser %.0f MiB"
+                         "  renderer peak %.0f MiB, any browser process %.0f MiB"
                          % (r.renderer_peak / MIB, r.browser_peak / MIB) if r.renderer_peak
                          else ""), flush=True)
     finally:
@@ -160,8 +160,10 @@ def main():
     page_rate = summary("page", page, size)
     curl_rate = summary("curl", curl, size)
     print("page / curl %.2f (target >= 0.8)" % (page_rate / curl_rate))
-    print("renderer peak %.0f MiB at most (target < 200 MiB); whole browser %.0f MiB at most"
-          % (max(r.renderer_peak for r in page) / MIB, max(r.browser_peak for r in page) / MIB))
+    renderer_peak = max(r.renderer_peak for r in page) / MIB
+    browser_peak = max(r.browser_peak for r in page) / MIB
+    print("renderer peak %.0f MiB at most (target < 200 MiB); any browser process %.0f MiB at most"
+          % (renderer_peak, browser_peak))
 
 
 if __name__ == "__main__":

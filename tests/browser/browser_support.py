@@ -83,7 +83,7 @@ class Program:
     ports; `extra_env` adds to its environment (DISPLAY for a program under Xvfb)."""
 
     def __init__(self, executable=None, extra_env=None, timeout=30):
-        self.executable = executable or os.environ["BEAMLET_EXECUTABLE"]
+        self.executable = os.path.abspath(executable or os.environ["BEAMLET_EXECUTABLE"])
         self.home = tempfile.mkdtemp(prefix="beamlet-browser-home-")
         self.http_port = free_port()
         self.udp_port = free_port(socket.SOCK_DGRAM)
@@ -273,7 +273,7 @@ class Browser:
 
     def choose_files(self, input_element, paths):
         """Picks `paths` in a file input, as the system's file chooser would."""
-        input_element.send_keys("\n".join(paths))
+        input_element.send_keys("\n".join(os.path.abspath(path) for path in paths))
 
     def drag_files_over(self, element, paths):
         """Drags files from the desktop over the middle of `element` and holds them there; the
@@ -282,7 +282,8 @@ class Browser:
             "arguments[0].scrollIntoView({block: 'center'});"
             "const r = arguments[0].getBoundingClientRect();"
             "return [r.left + r.width / 2, r.top + r.height / 2];", element)
-        data = {"items": [], "files": list(paths), "dragOperationsMask": 1}
+        data = {"items": [], "files": [os.path.abspath(path) for path in paths],
+                "dragOperationsMask": 1}
         for kind in ("dragEnter", "dragOver"):
             self.driver.execute_cdp_cmd("Input.dispatchDragEvent", {
                 "type": kind, "x": point[0], "y": point[1], "data": data})
