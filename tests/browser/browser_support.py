@@ -10,6 +10,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -58,7 +59,6 @@ SKIPPED_EXIT_CODE = 77
 def run_suite(module_name):
     """Runs the unittest cases of `module_name`, or skips them all (exit 77) when the browser
     is missing and not required."""
-    import sys
     missing = missing_browser_parts()
     if missing:
         if browser_required():
@@ -85,6 +85,23 @@ class Program:
     def __init__(self, executable=None, extra_env=None, timeout=30):
         self.executable = os.path.abspath(executable or os.environ["BEAMLET_EXECUTABLE"])
         self.home = tempfile.mkdtemp(prefix="beamlet-browser-home-")
+        # The received-files folder exists from the start, so tests can fill it.
+        self.received_dir = os.path.join(self.home, "Downloads", "Beamlet")
+        os.makedirs(self.received_dir)
+        self._extra_env = extra_env or {}
+        self._lock = threading.Lock()
+        # A free port can be taken by another test before the program binds it: then again.
+        for attempt in range(3):
+            self._start(timeout)
+            if "Server running on" in self.output():
+                return
+            output = self.output()
+            self.stop(remove_home=False)
+            if "Error starting server" not in output or attempt == 2:
+                shutil.rmtree(self.home, ignore_errors=True)
+                raise RuntimeError("the program did not start:\n" + output)
+
+    def _start(self, timeout):
         self.http_port = free_port()
         self.udp_port = free_port(socket.SOCK_DGRAM)
         env = dict(os.environ)
@@ -102,25 +119,23 @@ class Program:
             "BEAMLET_ROUTE_PROBE": "127.0.0.1:%d" % free_port(),
             "QT_QPA_PLATFORM": "offscreen",
         })
-        env.update(extra_env or {})
-        # The received-files folder exists from the start, so tests can fill it.
-        self.received_dir = os.path.join(self.home, "Downloads", "Beamlet")
-        os.makedirs(self.received_dir)
+        env.update(self._extra_env)
         self.process = subprocess.Popen(
             [self.executable, "--headless"], env=env, cwd=self.home, stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self._lines = []
-        self._lock = threading.Lock()
-        threading.Thread(target=self._read, daemon=True).start()
-        if not self.wait_for_output("Server running on", timeout):
+        threading.Thread(target=self._read, args=(self.process, self._lines), daemon=True).start()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.process.poll() is None:
             output = self.output()
-            self.stop()
-            raise RuntimeError("the program did not start:\n" + output)
+            if "Server running on" in output or "Error starting server" in output:
+                return
+            time.sleep(0.05)
 
-    def _read(self):
-        for line in self.process.stdout:
+    def _read(self, process, lines):
+        for line in process.stdout:
             with self._lock:
-                self._lines.append(line)
+                lines.append(line)
 
     def output(self):
         with self._lock:
@@ -151,8 +166,8 @@ class Program:
             else:
                 os.remove(entry.path)
 
-    def stop(self):
-        """Ends the program as Ctrl+C would and checks that it ended cleanly."""
+    def stop(self, remove_home=True):
+        """Ends the program as Ctrl+C would; its exit code."""
         exit_code = self.process.poll()
         if exit_code is None:
             self.process.send_signal(signal.SIGTERM)
@@ -161,7 +176,8 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 exit_code = self.process.wait()
-        shutil.rmtree(self.home, ignore_errors=True)
+        if remove_home:
+            shutil.rmtree(self.home, ignore_errors=True)
         return exit_code
 
 
