@@ -31,6 +31,7 @@ bool ThemeCrossFade::fadeFromCurrentPicture() {
     m_picture = std::move(picture);
     m_pictureChanged = true;
     m_clock = clock;
+    ++m_fadeNumber;
     setFading(true);
     update();
     return true;
@@ -45,12 +46,12 @@ QSGNode* ThemeCrossFade::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         m_picture = QImage();
         m_pictureChanged = false;
         if (m_fading) {
-            m_fading = false;
-            // Told on the GUI thread, unless a new fade has begun by then.
+            // Over: told on the GUI thread, unless a newer fade has begun by then.
             QMetaObject::invokeMethod(
                 this,
-                [this] {
-                    if (!m_fading) Q_EMIT fadingChanged();
+                [this, ended = m_fadeNumber] {
+                    if (ended != m_fadeNumber) return;
+                    setFading(false);
                     releaseFreeMemory();
                 },
                 Qt::QueuedConnection);

@@ -39,7 +39,11 @@ private:
     void setFading(bool fading);
 
     int m_duration = 200;
+    // Changed on the GUI thread only, together with its signal, so that a reader never sees the
+    // fade over before it is told so.
     bool m_fading = false;
+    // Which fade is running: the end of an earlier one, told late, must not end a newer one.
+    quint64 m_fadeNumber = 0;
     QImage m_picture;
     bool m_pictureChanged = false;
     // The wall clock, not Qt's animation drivers: they step one display interval per frame, so

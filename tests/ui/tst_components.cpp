@@ -194,7 +194,8 @@ private Q_SLOTS:
     }
 
     // The window's picture covers a change and fades out; a second change during the fade starts
-    // again from what is shown. Afterwards nothing of it is drawn or announced.
+    // again from what is shown. Afterwards nothing of it is drawn or announced. The fade is over
+    // only once it says so, also when a frame drawn past its end comes before the news can.
     void crossFadeEndsOnTheNewPicture() {
         test::QmlWindow window;
         QVERIFY2(window.loadText("import QtQuick\nimport Beamlet.Ui\n"
@@ -211,6 +212,9 @@ private Q_SLOTS:
         window.evaluate(QStringLiteral("fill = 'lime'"));
         QVERIFY(fade->fadeFromCurrentPicture());
         window.evaluate(QStringLiteral("fill = 'blue'"));
+        QTest::qSleep(fade->duration() + 20);
+        window.grab();  // draws a frame past the end, with no event delivered since
+        QCOMPARE(fade->isFading(), seen.last());
         QTRY_VERIFY(!fade->isFading());
         QCOMPARE(seen, QList<bool>({true, false}));
         QVERIFY(window.waitForFrame());
