@@ -148,12 +148,12 @@ private Q_SLOTS:
         const QStringList head{"advfirewall",  "firewall", "add",         "rule",
                                "name=Beamlet", "dir=in",   "action=allow"};
         const QStringList tail{"remoteip=localsubnet", "profile=any"};
+        const QStringList tcp = head + QStringList{"protocol=TCP", "localport=40000"} + tail;
+        const QStringList udp = head + QStringList{"protocol=UDP", "localport=40001"} + tail;
         QCOMPARE(commands[0].program, QStringLiteral("netsh"));
-        QCOMPARE(commands[0].arguments,
-                 head + QStringList{"protocol=TCP", "localport=40000"} + tail);
+        QCOMPARE(commands[0].arguments, tcp);
         QCOMPARE(commands[1].program, QStringLiteral("netsh"));
-        QCOMPARE(commands[1].arguments,
-                 head + QStringList{"protocol=UDP", "localport=40001"} + tail);
+        QCOMPARE(commands[1].arguments, udp);
     }
 };
 
