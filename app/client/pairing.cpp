@@ -59,7 +59,7 @@ QString connectionFailureMessage(const std::exception& error, const QString& hos
                     .arg(host);
             case PeerRequestError::Kind::CannotConnect:
                 return QStringLiteral(
-                           "Cannot reach %1:%2. Ensure Tessaro is open on the target device.")
+                           "Cannot reach %1:%2. Ensure Beamlet is open on the target device.")
                     .arg(host)
                     .arg(port);
             case PeerRequestError::Kind::Client:

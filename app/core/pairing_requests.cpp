@@ -27,8 +27,7 @@ PairingRequests::PairingRequests(DeviceRegistry* devices, PairingLimits limits, 
     if (devices) connect(devices, &DeviceRegistry::changed, this, &PairingRequests::dropListed);
 }
 
-PairingRequests::Outcome PairingRequests::ask(const DeviceRecord& record,
-                                              std::function<void()> onAdded) {
+PairingRequests::Outcome PairingRequests::ask(const DeviceRecord& record, Origin origin) {
     dropLapsed();
     if (record.ip.isEmpty() || !m_devices) return Outcome::Ignored;
     if (m_devices->isKnown(record.ip)) return Outcome::Listed;
@@ -43,7 +42,7 @@ PairingRequests::Outcome PairingRequests::ask(const DeviceRecord& record,
 
     const int row = count();
     beginInsertRows({}, row, row);
-    m_waiting.append({record, std::move(onAdded), m_clock()});
+    m_waiting.append({record, origin, m_clock()});
     endInsertRows();
     scheduleLapse();
     Q_EMIT countChanged();
@@ -78,7 +77,8 @@ void PairingRequests::allow(const QString& address) {
     const Request request = m_waiting.at(row);
     removeRow(row);
     // Added exactly as the request itself would have; a device listed meanwhile stays as it is.
-    if (m_devices && m_devices->addIfUnknown(request.record) && request.onAdded) request.onAdded();
+    if (m_devices && m_devices->addIfUnknown(request.record) && request.origin == Origin::Pairing)
+        Q_EMIT pairingAllowed(request.record.ip);
 }
 
 void PairingRequests::deny(const QString& address) {

@@ -54,9 +54,10 @@ public:
     explicit PairingRequests(DeviceRegistry* devices, PairingLimits limits = {}, Clock clock = {},
                              QObject* parent = nullptr);
 
-    // A request from an unlisted address would add `record`. `onAdded` runs when the user's
-    // Allow has added it (pairing closes its dialog then).
-    Outcome ask(const DeviceRecord& record, std::function<void()> onAdded = {});
+    // A request from an unlisted address would add `record`. A pairing (rather than a message or
+    // an upload) is announced by pairingAllowed once the user's Allow has added it.
+    enum class Origin { Pairing, Other };
+    Outcome ask(const DeviceRecord& record, Origin origin = Origin::Other);
 
     int count() const { return int(m_waiting.size()); }
     // The records waiting, oldest first.
@@ -81,11 +82,12 @@ public:
 Q_SIGNALS:
     void countChanged();
     void requested(const QString& name, const QString& address);  // a new request waits
+    void pairingAllowed(const QString& address);  // an allowed pairing added its device
 
 private:
     struct Request {
         DeviceRecord record;
-        std::function<void()> onAdded;
+        Origin origin;
         std::chrono::steady_clock::time_point since;
     };
 

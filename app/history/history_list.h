@@ -14,7 +14,7 @@ namespace beamlet {
 // same however long the history is.
 class HistoryList : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QStringList entries READ entries WRITE assign NOTIFY changed)
+    Q_PROPERTY(QStringList entries READ entries NOTIFY changed)
     // Each entry's text as a list shows it: the name or message, without marker or path.
     Q_PROPERTY(QStringList displayTexts READ displayTexts NOTIFY changed)
 public:

@@ -1,7 +1,11 @@
 #include "http/body_stream.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace beamlet::http {
 
@@ -18,6 +22,57 @@ std::atomic<int> g_running{0};
 // shutting the socket down does not wake the wait.
 constexpr auto kWaitSlice = 200ms;
 
+// The streams' threads. They are joined when the application object goes, as the I/O worker is:
+// a thread still running then could post to an application being destroyed.
+class StreamThreads {
+public:
+    ~StreamThreads() {
+        // Without an application object nobody joined them; the process is ending.
+        for (auto& [stream, thread] : m_running) thread.detach();
+    }
+
+    void add(std::shared_ptr<BodyStream> stream, std::thread thread) {
+        std::lock_guard lock(m_mutex);
+        reapFinished();
+        if (!m_hooked && QCoreApplication::instance()) {
+            qAddPostRoutine(&StreamThreads::stopAndJoinAll);
+            m_hooked = true;
+        }
+        m_running.emplace_back(std::move(stream), std::move(thread));
+    }
+
+    static StreamThreads& instance() {
+        static StreamThreads threads;
+        return threads;
+    }
+
+private:
+    static void stopAndJoinAll() {
+        StreamThreads& self = instance();
+        std::vector<std::pair<std::shared_ptr<BodyStream>, std::thread>> all;
+        {
+            std::lock_guard lock(self.m_mutex);
+            all.swap(self.m_running);
+            self.m_hooked = false;  // a later application object hooks in again
+        }
+        for (auto& [stream, thread] : all) stream->stop();
+        for (auto& [stream, thread] : all) thread.join();
+    }
+
+    // Threads whose work is done end at once; joining them keeps the list short.
+    void reapFinished() {
+        std::erase_if(m_running, [](auto& entry) {
+            if (!entry.first->finished()) return false;
+            entry.second.join();
+            return true;
+        });
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::pair<std::shared_ptr<BodyStream>, std::thread>> m_running;
+    bool m_hooked = false;
+};
+
 }  // namespace
 
 std::shared_ptr<BodyStream> BodyStream::start(tcp::Descriptor socket, QByteArray alreadyRead,
@@ -29,11 +84,12 @@ std::shared_ptr<BodyStream> BodyStream::start(tcp::Descriptor socket, QByteArray
     }
     auto stream = std::make_shared<BodyStream>(socket, std::move(alreadyRead), std::move(settings),
                                                std::move(write));
-    std::thread([stream, finished = std::move(finished)] {
+    std::thread thread([stream, finished = std::move(finished)] {
         stream->run();
         g_running.fetch_sub(1);
         finished();
-    }).detach();
+    });
+    StreamThreads::instance().add(stream, std::move(thread));
     return stream;
 }
 

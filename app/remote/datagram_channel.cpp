@@ -75,15 +75,11 @@ const QHash<QStringView, Action>& commandTable() {
         add({u"HS"},
             [](const Context& c) { c.controller.scrollHorizontal(readDecimal(c.argument)); });
         add({u"K"}, [](const Context& c) { c.controller.typeChar(c.argument.toString()); });
-        add({u"MIN"}, [](const Context& c) { c.controller.minimizeAll(); });
-        add({u"TASKVIEW"}, [](const Context& c) { c.controller.taskView(); });
         add({u"ALT_TAB"}, [](const Context& c) { c.controller.altTab(false); });
         add({u"ALT_TAB_PREV"}, [](const Context& c) { c.controller.altTab(true); });
         add({u"CTRL_TAB"}, [](const Context& c) { c.controller.ctrlTab(false); });
         add({u"CTRL_TAB_PREV"}, [](const Context& c) { c.controller.ctrlTab(true); });
         add({u"RELEASE_KEYS"}, [](const Context& c) { c.controller.releaseHoldKeys(); });
-        add({u"DESKTOP_LEFT"}, [](const Context& c) { c.controller.desktopLeft(); });
-        add({u"DESKTOP_RIGHT"}, [](const Context& c) { c.controller.desktopRight(); });
         add({u"LDOWN"}, [](const Context& c) { c.controller.leftDown(); });
         add({u"LUP"}, [](const Context& c) {
             c.controller.leftUp();
@@ -98,19 +94,8 @@ const QHash<QStringView, Action>& commandTable() {
         add({u"VOLUME_SET"}, [](const Context& c) {
             if (const auto level = readInteger(c.argument)) c.controller.setVolume(*level);
         });
-        add({u"NEXT", u"SKIP_FORWARD", u"ARROW_RIGHT", u"KEY_RIGHT", u"RIGHT"},
-            [](const Context& c) { c.controller.nextSlide(); });
-        add({u"PREV", u"SKIP_BACKWARD", u"ARROW_LEFT", u"KEY_LEFT", u"LEFT"},
-            [](const Context& c) { c.controller.prevSlide(); });
         add({u"MEDIA_NEXT"}, [](const Context& c) { c.controller.mediaNextTrack(); });
         add({u"MEDIA_PREV"}, [](const Context& c) { c.controller.mediaPrevTrack(); });
-        add({u"ARROW_UP", u"KEY_UP", u"UP"}, [](const Context& c) { c.controller.arrowUp(); });
-        add({u"ARROW_DOWN", u"KEY_DOWN", u"DOWN"},
-            [](const Context& c) { c.controller.arrowDown(); });
-        add({u"F5"}, [](const Context& c) { c.controller.f5(); });
-        add({u"F11"}, [](const Context& c) { c.controller.f11(); });
-        add({u"ESC"}, [](const Context& c) { c.controller.escape(); });
-        add({u"ALT_F4", u"CLOSE"}, [](const Context& c) { c.controller.altF4(); });
         add({u"CL"}, [](const Context& c) {
             c.controller.click();
             c.channel.checkAndNotifyTextInput(c.sender);
@@ -124,10 +109,6 @@ const QHash<QStringView, Action>& commandTable() {
         });
         add({u"BRIGHTNESS_UP"}, [](const Context& c) { c.controller.brightnessUp(); });
         add({u"BRIGHTNESS_DOWN"}, [](const Context& c) { c.controller.brightnessDown(); });
-        add({u"PRINT", u"print"}, [](const Context& c) { c.controller.printDoc(); });
-        add({u"CTRL_C", u"COPY"}, [](const Context& c) { c.controller.copy(); });
-        add({u"CTRL_V", u"PASTE"}, [](const Context& c) { c.controller.paste(); });
-        add({u"CTRL_A", u"SELECT_ALL"}, [](const Context& c) { c.controller.selectAll(); });
         return t;
     }();
     return table;
@@ -173,10 +154,14 @@ void DatagramChannel::handle(QByteArrayView payload, const DatagramPeer& sender)
         return;
     }
     const DatagramCommand command = splitDatagram(QStringView(buffer.data(), end));
-    const Action action = commandTable().value(command.name);
-    if (!action) return;
+    const std::optional<KeyChord> chord = datagramChord(command.name);
+    const Action action = chord ? nullptr : commandTable().value(command.name);
+    if (!chord && !action) return;
     try {
-        action(Context{command.argument, *m_controller, *this, sender});
+        if (chord)
+            m_controller->pressChord(*chord);
+        else
+            action(Context{command.argument, *m_controller, *this, sender});
     } catch (const std::exception& e) {
         qWarning("Unhandled error in datagram handler: %s", e.what());
     } catch (...) {

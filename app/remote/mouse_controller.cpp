@@ -162,12 +162,6 @@ void MouseController::keyTap(std::uint8_t virtualKey) {
     keybdEventCall(virtualKey, keyflag::Up);
 }
 
-void MouseController::chord(std::uint8_t modifier, std::uint8_t key) {
-    keybdEventCall(modifier, keyflag::Down);
-    keyTap(key);
-    keybdEventCall(modifier, keyflag::Up);
-}
-
 void MouseController::typeChar(const QString& text) {
     m_isScreenOff = false;
     if (text == QLatin1String("BACKSPACE")) return keyTap(vk::Back);
@@ -199,59 +193,12 @@ void MouseController::typeChar(const QString& text) {
     }
 }
 
-void MouseController::copy() {
-    chord(vk::Control, 'C');
-}
-void MouseController::paste() {
-    chord(vk::Control, 'V');
-}
-void MouseController::selectAll() {
-    chord(vk::Control, 'A');
-}
-void MouseController::printDoc() {
-    chord(vk::Control, 'P');
-}
-void MouseController::altF4() {
-    chord(vk::Menu, vk::F4);
-}
-void MouseController::escape() {
-    keyTap(vk::Escape);
-}
-void MouseController::f5() {
-    keyTap(vk::F5);
-}
-void MouseController::f11() {
-    keyTap(vk::F11);
-}
-void MouseController::arrowUp() {
-    keyTap(vk::Up);
-}
-void MouseController::arrowDown() {
-    keyTap(vk::Down);
-}
-void MouseController::prevSlide() {
-    keyTap(vk::Left);
-}
-void MouseController::nextSlide() {
-    keyTap(vk::Right);
-}
-void MouseController::taskView() {
-    chord(vk::LWin, vk::Tab);
-}
-void MouseController::minimizeAll() {
-    chord(vk::LWin, 'D');
-}
-
-void MouseController::desktopLeft() {
-    keybdEventCall(vk::LControl, keyflag::Down);
-    chord(vk::LWin, vk::Left);
-    keybdEventCall(vk::LControl, keyflag::Up);
-}
-
-void MouseController::desktopRight() {
-    keybdEventCall(vk::LControl, keyflag::Down);
-    chord(vk::LWin, vk::Right);
-    keybdEventCall(vk::LControl, keyflag::Up);
+void MouseController::pressChord(KeyChord chord) {
+    const ChordKeys keys = chordKeys(chord);
+    for (const std::uint8_t modifier : keys.modifiers) keybdEventCall(modifier, keyflag::Down);
+    keyTap(keys.key);
+    for (auto modifier = keys.modifiers.rbegin(); modifier != keys.modifiers.rend(); ++modifier)
+        keybdEventCall(*modifier, keyflag::Up);
 }
 
 // Window and tab switching hold their modifier between steps, so the switcher stays open; the

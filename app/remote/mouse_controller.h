@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/key_chords.h"
 #include "remote/remote_parts.h"
 
 #include <QCoro/QCoroTask>
@@ -63,22 +64,7 @@ public:
 
     // Keyboard.
     void typeChar(const QString& text);
-    void copy();
-    void paste();
-    void selectAll();
-    void printDoc();
-    void altF4();
-    void escape();
-    void f5();
-    void f11();
-    void arrowUp();
-    void arrowDown();
-    void prevSlide();
-    void nextSlide();
-    void taskView();
-    void minimizeAll();
-    void desktopLeft();
-    void desktopRight();
+    void pressChord(KeyChord chord);
     void altTab(bool reverse = false);
     void ctrlTab(bool reverse = false);
     void releaseAlt();
@@ -128,7 +114,6 @@ public:
 
 private:
     void keyTap(std::uint8_t virtualKey);
-    void chord(std::uint8_t modifier, std::uint8_t key);
     void mediaKey(std::uint8_t virtualKey);
     void wheel(double amount, double gain, double& remainder, std::uint32_t flag);
     void holdSwitch(std::uint8_t modifier, bool& held, QTimer& timer, bool reverse);

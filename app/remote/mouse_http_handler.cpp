@@ -46,10 +46,6 @@ const QHash<QString, Action>& actionTable() {
         });
         add({"click"}, [](MouseController& mc, const QJsonObject&) { mc.click(); });
         add({"right_click"}, [](MouseController& mc, const QJsonObject&) { mc.rightClick(); });
-        add({"f11"}, [](MouseController& mc, const QJsonObject&) { mc.f11(); });
-        add({"esc"}, [](MouseController& mc, const QJsonObject&) { mc.escape(); });
-        add({"f5"}, [](MouseController& mc, const QJsonObject&) { mc.f5(); });
-        add({"alt_f4", "close"}, [](MouseController& mc, const QJsonObject&) { mc.altF4(); });
         add({"screen_toggle"},
             [](MouseController& mc, const QJsonObject&) { mc.toggleScreenSleep(); });
         add({"screen_off"}, [](MouseController& mc, const QJsonObject&) { mc.turnScreenOff(); });
@@ -64,13 +60,6 @@ const QHash<QString, Action>& actionTable() {
         add({"brightness_up"}, [](MouseController& mc, const QJsonObject&) { mc.brightnessUp(); });
         add({"brightness_down"},
             [](MouseController& mc, const QJsonObject&) { mc.brightnessDown(); });
-        add({"arrow_up", "up"}, [](MouseController& mc, const QJsonObject&) { mc.arrowUp(); });
-        add({"arrow_down", "down"},
-            [](MouseController& mc, const QJsonObject&) { mc.arrowDown(); });
-        add({"arrow_left", "left"},
-            [](MouseController& mc, const QJsonObject&) { mc.prevSlide(); });
-        add({"arrow_right", "right"},
-            [](MouseController& mc, const QJsonObject&) { mc.nextSlide(); });
         add({"media_next", "MEDIA_NEXT"},
             [](MouseController& mc, const QJsonObject&) { mc.mediaNextTrack(); });
         add({"media_prev", "MEDIA_PREV"},
@@ -83,20 +72,6 @@ const QHash<QString, Action>& actionTable() {
             [](MouseController& mc, const QJsonObject&) { mc.mute(); });
         add({"media_play", "play", "MEDIA_PLAY"},
             [](MouseController& mc, const QJsonObject&) { mc.mediaPlayPause(); });
-        add({"taskview", "TASKVIEW"},
-            [](MouseController& mc, const QJsonObject&) { mc.taskView(); });
-        add({"minimize", "MIN"}, [](MouseController& mc, const QJsonObject&) { mc.minimizeAll(); });
-        add({"desktop_left", "DESKTOP_LEFT"},
-            [](MouseController& mc, const QJsonObject&) { mc.desktopLeft(); });
-        add({"desktop_right", "DESKTOP_RIGHT"},
-            [](MouseController& mc, const QJsonObject&) { mc.desktopRight(); });
-        add({"print", "PRINT"}, [](MouseController& mc, const QJsonObject&) { mc.printDoc(); });
-        add({"copy", "COPY", "ctrl_c", "CTRL_C"},
-            [](MouseController& mc, const QJsonObject&) { mc.copy(); });
-        add({"paste", "PASTE", "ctrl_v", "CTRL_V"},
-            [](MouseController& mc, const QJsonObject&) { mc.paste(); });
-        add({"select_all", "SELECT_ALL", "ctrl_a", "CTRL_A"},
-            [](MouseController& mc, const QJsonObject&) { mc.selectAll(); });
         return t;
     }();
     return table;
@@ -112,7 +87,10 @@ bool carryOut(MouseController& controller, const QString& body) {
     const QJsonValue action = command.value(QStringLiteral("action"));
     if (!action.isString()) return false;
     const QString name = action.toString();
-    if (const Action run = actionTable().value(name)) run(controller, command);
+    if (const std::optional<KeyChord> chord = httpChord(name))
+        controller.pressChord(*chord);
+    else if (const Action run = actionTable().value(name))
+        run(controller, command);
     return name == QLatin1String("click");
 }
 

@@ -43,7 +43,7 @@ QCoro::Task<http::Response> handleConnect(ConnectEndpoint endpoint, http::Reques
 
         if (!endpoint.requests || !endpoint.self) throw std::runtime_error("home screen closed");
         // The known-device test and the request happen together inside ask.
-        if (!device.ip.isEmpty()) endpoint.requests->ask(device, endpoint.paired);
+        if (!device.ip.isEmpty()) endpoint.requests->ask(device, PairingRequests::Origin::Pairing);
 
         co_return pairingReply(endpoint.self->name());
     } catch (const std::exception& error) {

@@ -15,9 +15,6 @@ class PairingRequests;
 struct ConnectEndpoint {
     QPointer<PairingRequests> requests;
     QPointer<LocalDevice> self;
-    // The user allowed a pairing and its device was added (the pairing dialog, if open, makes
-    // way for the list).
-    std::function<void()> paired;
 };
 
 // POST "/connect": asks the user to let an unlisted sender join the connected devices (once per

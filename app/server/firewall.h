@@ -4,12 +4,13 @@
 
 namespace beamlet {
 
-// The program and arguments that open the inbound firewall for the peer ports.
+// A program and its arguments that open the inbound firewall for one of the peer ports.
 struct FirewallCommand {
     QString program;
     QStringList arguments;
 };
-FirewallCommand firewallCommand(quint16 httpPort, quint16 udpPort);
+// One command per rule: the HTTP port over TCP, then the datagram port over UDP.
+QList<FirewallCommand> firewallCommands(quint16 httpPort, quint16 udpPort);
 
 // Starts the platform's firewall command without waiting for it; does nothing on systems
 // without one. Never reports a failure.

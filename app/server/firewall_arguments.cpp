@@ -2,17 +2,27 @@
 
 namespace beamlet {
 
-std::vector<std::string> firewallArgumentList(unsigned httpPort, unsigned udpPort) {
+namespace {
+
+std::vector<std::string> inboundRule(const std::string& protocol, unsigned port) {
     return {"advfirewall",
             "firewall",
             "add",
             "rule",
-            "name=Tessaro",
+            "name=Beamlet",
             "dir=in",
             "action=allow",
-            "protocol=TCP",
-            "localport=" + std::to_string(httpPort) + "," + std::to_string(udpPort),
+            "protocol=" + protocol,
+            "localport=" + std::to_string(port),
+            "remoteip=localsubnet",
             "profile=any"};
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> firewallRuleArgumentLists(unsigned httpPort,
+                                                                unsigned udpPort) {
+    return {inboundRule("TCP", httpPort), inboundRule("UDP", udpPort)};
 }
 
 }  // namespace beamlet

@@ -10,7 +10,9 @@ namespace beamlet {
 
 inline constexpr const char* kFirewallProgram = "netsh";
 
-// The ten netsh arguments of the inbound TCP rule that names both peer ports.
-std::vector<std::string> firewallArgumentList(unsigned httpPort, unsigned udpPort);
+// The netsh arguments of the two inbound rules: TCP for the HTTP port, UDP for the datagram port,
+// each open to the local subnet only, so a global IPv6 address does not expose the server.
+std::vector<std::vector<std::string>> firewallRuleArgumentLists(unsigned httpPort,
+                                                                unsigned udpPort);
 
 }  // namespace beamlet

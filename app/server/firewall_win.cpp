@@ -41,18 +41,20 @@ void openFirewallPorts(unsigned short httpPort, unsigned short udpPort) {
     const std::wstring folder = systemFolder();
     if (folder.empty()) return;
     const std::wstring program = folder + L'\\' + widen(kFirewallProgram) + L".exe";
-    std::wstring commandLine = quoteArgument(program);
-    for (const std::string& argument : firewallArgumentList(httpPort, udpPort))
-        commandLine += L' ' + quoteArgument(widen(argument));  // the arguments are ASCII
+    for (const std::vector<std::string>& rule : firewallRuleArgumentLists(httpPort, udpPort)) {
+        std::wstring commandLine = quoteArgument(program);
+        for (const std::string& argument : rule)
+            commandLine += L' ' + quoteArgument(widen(argument));  // the arguments are ASCII
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    // Not waited for: the rule is best effort and needs rights the user may not have.
-    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        // Not waited for: the rules are best effort and need rights the user may not have.
+        if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
     }
 }
 

@@ -19,6 +19,8 @@
 #include "remote/remote_control.h"
 #include "session/server_start.h"
 
+#include <QCoro/QCoroSignal>
+
 namespace beamlet {
 
 namespace {
@@ -67,6 +69,9 @@ HomeScreenState::HomeScreenState(AppServices services, QObject* parent)
     connect(m_self, &LocalDevice::portChanged, this, &HomeScreenState::addressChanged);
     connect(m_self, &LocalDevice::nameChanged, this, &HomeScreenState::myDeviceNameChanged);
     connect(m_devices, &DeviceRegistry::changed, this, &HomeScreenState::connectedDevicesChanged);
+    // An allowed pairing closes the pairing dialog, so the user sees the new device at once.
+    connect(m_pairingRequests, &PairingRequests::pairingAllowed, this,
+            &HomeScreenState::closeTopDialog);
     connect(m_transfer, &TransferDisplay::isTransferringChanged, this,
             &HomeScreenState::isTransferringChanged);
     connect(m_transfer, &TransferDisplay::progressChanged, this,
@@ -95,7 +100,7 @@ void HomeScreenState::start() {
 }
 
 void HomeScreenState::onResumed() {
-    if (!m_server)
+    if (!m_server && !m_serverStarting)
         initServer();
     else
         refreshLocalIp();
@@ -113,6 +118,12 @@ QCoro::Task<> HomeScreenState::loadMyDeviceName() {
 
 QCoro::Task<> HomeScreenState::initServer() {
     QPointer<HomeScreenState> self(this);
+    // One start at a time: a second would bind the same ports and replace the first's server.
+    if (m_serverStarting) {
+        co_await qCoro(this, &HomeScreenState::serverStartEnded);
+        co_return;
+    }
+    m_serverStarting = true;
     try {
         co_await startPeerServer(self);
     } catch (const std::exception& error) {
@@ -120,6 +131,9 @@ QCoro::Task<> HomeScreenState::initServer() {
     } catch (...) {
         logLine(QStringLiteral("Error starting server: unknown error"));
     }
+    if (!self) co_return;
+    m_serverStarting = false;
+    Q_EMIT serverStartEnded();
 }
 
 QCoro::Task<> HomeScreenState::ensureServerRunning() {
@@ -148,6 +162,12 @@ QString HomeScreenState::myDeviceName() const {
     return m_self->name();
 }
 
+void HomeScreenState::closeTopDialog() {
+    if (!m_isQrDialogOpen) return;
+    setQrDialogOpen(false);
+    Q_EMIT closeTopDialogRequested();
+}
+
 void HomeScreenState::setMyDeviceName(const QString& name) {
     m_self->setName(name);
 }
@@ -165,14 +185,16 @@ bool HomeScreenState::changeMyDeviceName(const QString& name) {
     return true;
 }
 
-void HomeScreenState::renameDevice(int index, const QString& name) {
+void HomeScreenState::renameDevice(const QString& address, const QString& name) {
     // Not trimmed: a name of spaces is a name.
     if (name.isEmpty()) return;
-    m_devices->rename(index, name);
+    const int row = m_devices->indexOf(address);
+    if (row >= 0) m_devices->rename(row, name);
 }
 
-void HomeScreenState::forgetDevice(int index) {
-    m_devices->removeAt(index);
+void HomeScreenState::forgetDevice(const QString& address) {
+    const int row = m_devices->indexOf(address);
+    if (row >= 0) m_devices->removeAt(row);
 }
 
 void HomeScreenState::disconnectAll() {
@@ -236,7 +258,8 @@ QCoro::Task<> HomeScreenState::prepareQrDialog() {
     const QPointer<HomeScreenState> self(this);
     setQrDialogOpen(true);
     co_await refreshLocalIp();
-    if (!self) co_return;
+    // A pairing meanwhile closed it before it was shown.
+    if (!self || !m_isQrDialogOpen) co_return;
     Q_EMIT qrDialogRequested();
 }
 

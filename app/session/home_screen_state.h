@@ -39,8 +39,7 @@ class HomeScreenState : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString localIp READ localIp NOTIFY localIpChanged)
     Q_PROPERTY(int port READ port NOTIFY portChanged)
-    Q_PROPERTY(
-        QString myDeviceName READ myDeviceName WRITE setMyDeviceName NOTIFY myDeviceNameChanged)
+    Q_PROPERTY(QString myDeviceName READ myDeviceName NOTIFY myDeviceNameChanged)
     Q_PROPERTY(DeviceRegistry* connectedDevices READ connectedDevices CONSTANT)
     // Devices that asked to join the connected devices and wait for the user's Allow or Deny.
     Q_PROPERTY(PairingRequests* pairingRequests READ pairingRequests CONSTANT)
@@ -49,8 +48,7 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(HistoryList* history READ history CONSTANT)
     Q_PROPERTY(bool isTransferring READ isTransferring NOTIFY isTransferringChanged)
     Q_PROPERTY(double transferProgress READ transferProgress NOTIFY transferProgressChanged)
-    Q_PROPERTY(
-        bool isQrDialogOpen READ isQrDialogOpen WRITE setQrDialogOpen NOTIFY isQrDialogOpenChanged)
+    Q_PROPERTY(bool isQrDialogOpen READ isQrDialogOpen NOTIFY isQrDialogOpenChanged)
     // Writing it is the user's switch: turning sync on also looks at the clipboard at once.
     Q_PROPERTY(bool autoSyncClipboard READ autoSyncClipboard WRITE switchAutoSyncClipboard NOTIFY
                    autoSyncClipboardChanged)
@@ -79,7 +77,7 @@ public:
 
     QCoro::Task<> loadMyDeviceName();
     QCoro::Task<> initServer();
-    // Starts the server unless it runs; finishes once it has started (or failed).
+    // Starts the server unless it runs or is starting; finishes once it has started (or failed).
     QCoro::Task<> ensureServerRunning();
     QCoro::Task<> refreshLocalIp();
 
@@ -107,10 +105,11 @@ public:
     // The user's new own name: trimmed, saved, then shown; a blank name changes nothing. Returns
     // whether the name changed (false also when it could not be saved).
     Q_INVOKABLE bool changeMyDeviceName(const QString& name);
-    // A connected device's new name, on this device only; an empty name changes nothing.
-    Q_INVOKABLE void renameDevice(int index, const QString& name);
+    // A connected device's new name, on this device only; an empty name changes nothing. Devices
+    // are named by address: rows shift while a dialog is open.
+    Q_INVOKABLE void renameDevice(const QString& address, const QString& name);
     // Removes one connected device; it has to ask again to come back.
-    Q_INVOKABLE void forgetDevice(int index);
+    Q_INVOKABLE void forgetDevice(const QString& address);
     // Empties the device list at once; the peers are not told.
     Q_INVOKABLE void disconnectAll();
 
@@ -123,13 +122,14 @@ public:
     QString hostAndPort() const;
 
     bool isQrDialogOpen() const { return m_isQrDialogOpen; }
-    void setQrDialogOpen(bool open);
-    // Asks the window to close the dialog on top (the pairing QR dialog).
-    void closeTopDialog() { Q_EMIT closeTopDialogRequested(); }
+    // The window closed the pairing QR dialog.
+    Q_INVOKABLE void qrDialogClosed() { setQrDialogOpen(false); }
+    // A pairing closes the pairing QR dialog, also one still being prepared.
+    void closeTopDialog();
 
     // The pairing QR dialog: marked open at once, then a newer local address is looked for, and
-    // the window is asked to show it (qrDialogRequested) unless the screen closed meanwhile. The
-    // window marks it closed again.
+    // the window is asked to show it (qrDialogRequested) unless the screen closed or a pairing
+    // closed it meanwhile. The window marks it closed again.
     QCoro::Task<> prepareQrDialog();
     Q_INVOKABLE void openQrDialog();
     // The web share dialog (webShareDialogRequested with the browser address). Without any
@@ -188,8 +188,12 @@ Q_SIGNALS:
     void closeTopDialogRequested();
     void qrDialogRequested();
     void webShareDialogRequested(const QString& address);
+    // A server start ended, whether it started the server or not.
+    void serverStartEnded();
 
 private:
+    void setQrDialogOpen(bool open);
+
     client::PairingContext pairingContext();
     client::TransferContext transferContext();
     client::MessageContext messageContext();
@@ -207,6 +211,7 @@ private:
     std::shared_ptr<RemoteControlHooks> m_remote;
     std::unique_ptr<http::HttpServer> m_server;
     bool m_isQrDialogOpen = false;
+    bool m_serverStarting = false;
     std::shared_ptr<ClientPrompts> m_prompts;
 };
 

@@ -52,11 +52,7 @@ http::Router buildRouteTable(QPointer<HomeScreenState> state) {
         devices, &state->clipboardMemory(), history, services.clipboard, services.notifier, quota};
     const SharePageEndpoint sharePage{self, received};
     const MessageEndpoint message{history, requests, quota};
-    const ConnectEndpoint connect{requests, self, [state] {
-                                      // An allowed pairing closes the pairing dialog, so the
-                                      // user sees the new device in the list at once.
-                                      if (state && state->isQrDialogOpen()) state->closeTopDialog();
-                                  }};
+    const ConnectEndpoint connect{requests, self};
 
     router.add("POST", "/upload", withContext(handleUpload, upload));
     router.addGet("/download/<filename>", withContext(handleDownload, received));

@@ -69,6 +69,10 @@ QCoro::Task<> startPeerServer(QPointer<HomeScreenState> state) {
         auto datagrams = std::make_unique<QUdpSocket>();
         if (datagrams->bind(QHostAddress(QHostAddress::AnyIPv4), services.udpPort))
             remote.attachDatagramSocket(datagrams.release());
+        else
+            logLine(QStringLiteral("Remote control is off: cannot bind UDP port %1: %2")
+                        .arg(services.udpPort)
+                        .arg(datagrams->errorString()));
     } catch (const std::exception& error) {
         logLine(QStringLiteral("Error starting server: ") + QString::fromUtf8(error.what()));
     } catch (...) {

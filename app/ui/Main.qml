@@ -44,8 +44,8 @@ ApplicationWindow {
             homeState: window.homeState
             onThemePickerRequested: themePicker.open()
             onOwnNameRequested: ownNameDialog.open()
-            onRenameRequested: (index, name) => {
-                renameDialog.index = index
+            onRenameRequested: (address, name) => {
+                renameDialog.address = address
                 renameDialog.initialText = name
                 renameDialog.open()
             }
@@ -177,10 +177,10 @@ ApplicationWindow {
 
     TextEntryDialog {
         id: renameDialog
-        property int index: -1
+        property string address
         title: "Rename Device"
         hint: "Enter new name"
-        onConfirmed: text => window.homeState.renameDevice(index, text)
+        onConfirmed: text => window.homeState.renameDevice(address, text)
     }
 
     TextEntryDialog {

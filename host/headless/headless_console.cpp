@@ -191,7 +191,7 @@ void HeadlessConsole::handleLine(const QString& line) {
             return;
         }
         const DeviceRecord device = state.devices().devices().at(index);
-        state.forgetDevice(index);
+        state.forgetDevice(device.ip);
         logLine(QStringLiteral("Forgot: %1").arg(describe(device)));
     } else if (command == QLatin1String("send")) {
         const QStringList targets = takeTargets(arguments, state.connectedAddresses());

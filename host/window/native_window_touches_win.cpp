@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQuickWindow>
 
@@ -26,9 +27,12 @@ public:
         if (type != "windows_generic_MSG") return false;
         const MSG* msg = static_cast<const MSG*>(message);
         if (msg->hwnd != m_window) return false;
-        if (msg->message == WM_DWMCOLORIZATIONCOLORCHANGED) applyTitleBarTheme(m_window);
+        if (titleBarThemeMayHaveChanged(msg->message, msg->lParam)) applyTitleBarTheme(m_window);
         // Fonts installed or removed: every text lays itself out again with what is there now.
-        if (msg->message == WM_FONTCHANGE) QGuiApplication::setFont(QGuiApplication::font());
+        // Setting the same application font again sends no change event, so it is posted.
+        if (msg->message == WM_FONTCHANGE)
+            QCoreApplication::postEvent(QGuiApplication::instance(),
+                                        new QEvent(QEvent::ApplicationFontChange));
         return false;  // Qt goes on handling the message as usual
     }
 

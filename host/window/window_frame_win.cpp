@@ -23,6 +23,12 @@ void applyTitleBarTheme(HWND window) {
     DwmSetWindowAttribute(window, kImmersiveDarkMode, &dark, sizeof(dark));
 }
 
+bool titleBarThemeMayHaveChanged(UINT message, LPARAM lParam) {
+    if (message == WM_DWMCOLORIZATIONCOLORCHANGED) return true;
+    if (message != WM_SETTINGCHANGE || lParam == 0) return false;
+    return lstrcmpW(reinterpret_cast<const wchar_t*>(lParam), L"ImmersiveColorSet") == 0;
+}
+
 void applyWindowIcon(HWND window) {
     const HINSTANCE module = GetModuleHandleW(nullptr);
     auto load = [module](int metricX, int metricY) {

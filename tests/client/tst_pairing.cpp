@@ -126,7 +126,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("nothing listening")
             << "closed"
-            << "⚠️ Cannot reach 127.0.0.1:%1. Ensure Tessaro is open on the target device.";
+            << "⚠️ Cannot reach 127.0.0.1:%1. Ensure Beamlet is open on the target device.";
         QTest::newRow("never answers")
             << "silent"
             << "⚠️ Connection timed out (127.0.0.1). Ensure both devices are on the SAME Wi-Fi "

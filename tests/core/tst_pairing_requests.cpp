@@ -118,11 +118,12 @@ private Q_SLOTS:
         QSignalSpy requested(&requests, &PairingRequests::requested);
         QSignalSpy countChanged(&requests, &PairingRequests::countChanged);
         QSignalSpy removed(&requests, &QAbstractItemModel::rowsRemoved);
-        int added = 0;
+        QSignalSpy paired(&requests, &PairingRequests::pairingAllowed);
+        const auto pairing = PairingRequests::Origin::Pairing;
 
-        QCOMPARE(requests.ask({"Pixel", "10.0.0.5", "android"}, [&] { ++added; }),
+        QCOMPARE(requests.ask({"Pixel", "10.0.0.5", "android"}, pairing),
                  PairingRequests::Outcome::Waiting);
-        QCOMPARE(requests.ask({"Pixel", "10.0.0.5", "android"}, [&] { ++added; }),
+        QCOMPARE(requests.ask({"Pixel", "10.0.0.5", "android"}, pairing),
                  PairingRequests::Outcome::AlreadyWaiting);
         QCOMPARE(requested.count(), 1);
         QCOMPARE(requested.first(), QVariantList({"Pixel", "10.0.0.5"}));
@@ -140,18 +141,21 @@ private Q_SLOTS:
                                 "share and can control this computer."));
 
         requests.allow("10.0.0.5");
-        QCOMPARE(added, 1);
+        QCOMPARE(paired.count(), 1);
+        QCOMPARE(paired.first(), QVariantList({"10.0.0.5"}));
         QCOMPARE(removed.count(), 1);
         QCOMPARE(countChanged.count(), 2);
         QCOMPARE(lines(consent.devices.devices()), QStringList{"Pixel@10.0.0.5"});
         QCOMPARE(requests.ask({"Pixel", "10.0.0.5", "android"}), PairingRequests::Outcome::Listed);
 
-        // Denied: the hook never runs.
-        QCOMPARE(requests.ask({"Tab", "10.0.0.6", "mobile"}, [&] { ++added; }),
+        // Denied: no pairing is announced; nor is a message sender's allowed request.
+        QCOMPARE(requests.ask({"Tab", "10.0.0.6", "mobile"}, pairing),
                  PairingRequests::Outcome::Waiting);
         requests.deny("10.0.0.6");
         QCOMPARE(requests.ask({"Tab", "10.0.0.6", "mobile"}), PairingRequests::Outcome::Denied);
-        QCOMPARE(added, 1);
+        QCOMPARE(requests.ask({"Pad", "10.0.0.4", "mobile"}), PairingRequests::Outcome::Waiting);
+        requests.allow("10.0.0.4");
+        QCOMPARE(paired.count(), 1);
         QCOMPARE(requests.count(), 0);
     }
 

@@ -17,6 +17,14 @@ using namespace beamlet;
 using Op = std::function<void(MouseController&)>;
 Q_DECLARE_METATYPE(Op)
 
+namespace {
+
+Op pressing(beamlet::KeyChord chord) {
+    return [chord](beamlet::MouseController& controller) { controller.pressChord(chord); };
+}
+
+}  // namespace
+
 using beamlet::test::keys;
 using beamlet::test::media;
 using beamlet::test::tap;
@@ -58,24 +66,24 @@ private Q_SLOTS:
         const auto row = [](const char* name, Op op, QStringList expected) {
             QTest::newRow(name) << op << expected;
         };
-        row("copy", &MouseController::copy, keys({{17, 0}, {67, 0}, {67, 2}, {17, 2}}));
-        row("paste", &MouseController::paste, keys({{17, 0}, {86, 0}, {86, 2}, {17, 2}}));
-        row("selectAll", &MouseController::selectAll, keys({{17, 0}, {65, 0}, {65, 2}, {17, 2}}));
-        row("printDoc", &MouseController::printDoc, keys({{17, 0}, {80, 0}, {80, 2}, {17, 2}}));
-        row("altF4", &MouseController::altF4, keys({{18, 0}, {115, 0}, {115, 2}, {18, 2}}));
-        row("escape", &MouseController::escape, tap(27));
-        row("f5", &MouseController::f5, tap(116));
-        row("f11", &MouseController::f11, tap(122));
-        row("arrowUp", &MouseController::arrowUp, tap(38));
-        row("arrowDown", &MouseController::arrowDown, tap(40));
-        row("prevSlide", &MouseController::prevSlide, tap(37));
-        row("nextSlide", &MouseController::nextSlide, tap(39));
-        row("taskView", &MouseController::taskView, keys({{91, 0}, {9, 0}, {9, 2}, {91, 2}}));
-        row("minimizeAll", &MouseController::minimizeAll,
+        row("copy", pressing(KeyChord::Copy), keys({{17, 0}, {67, 0}, {67, 2}, {17, 2}}));
+        row("paste", pressing(KeyChord::Paste), keys({{17, 0}, {86, 0}, {86, 2}, {17, 2}}));
+        row("selectAll", pressing(KeyChord::SelectAll), keys({{17, 0}, {65, 0}, {65, 2}, {17, 2}}));
+        row("printDoc", pressing(KeyChord::Print), keys({{17, 0}, {80, 0}, {80, 2}, {17, 2}}));
+        row("altF4", pressing(KeyChord::CloseWindow), keys({{18, 0}, {115, 0}, {115, 2}, {18, 2}}));
+        row("escape", pressing(KeyChord::Escape), tap(27));
+        row("f5", pressing(KeyChord::Refresh), tap(116));
+        row("f11", pressing(KeyChord::FullScreen), tap(122));
+        row("arrowUp", pressing(KeyChord::ArrowUp), tap(38));
+        row("arrowDown", pressing(KeyChord::ArrowDown), tap(40));
+        row("prevSlide", pressing(KeyChord::PreviousSlide), tap(37));
+        row("nextSlide", pressing(KeyChord::NextSlide), tap(39));
+        row("taskView", pressing(KeyChord::TaskView), keys({{91, 0}, {9, 0}, {9, 2}, {91, 2}}));
+        row("minimizeAll", pressing(KeyChord::ShowDesktop),
             keys({{91, 0}, {68, 0}, {68, 2}, {91, 2}}));
-        row("desktopLeft", &MouseController::desktopLeft,
+        row("desktopLeft", pressing(KeyChord::DesktopLeft),
             keys({{162, 0}, {91, 0}, {37, 0}, {37, 2}, {91, 2}, {162, 2}}));
-        row("desktopRight", &MouseController::desktopRight,
+        row("desktopRight", pressing(KeyChord::DesktopRight),
             keys({{162, 0}, {91, 0}, {39, 0}, {39, 2}, {91, 2}, {162, 2}}));
         row("mediaPlayPause", &MouseController::mediaPlayPause, media(179));
         row("mediaNextTrack", &MouseController::mediaNextTrack, media(176));

@@ -31,6 +31,14 @@ Q_DECLARE_METATYPE(Op)
 
 namespace {
 
+Op pressing(beamlet::KeyChord chord) {
+    return [chord](beamlet::MouseController& controller) { controller.pressChord(chord); };
+}
+
+}  // namespace
+
+namespace {
+
 // One key or button event the test window saw: "press 0x61", "release 0xffe3", "button 1",
 // "unbutton 1". Keys are named by the keysym the event's state selects.
 QString describe(XEvent& event) {
@@ -215,15 +223,15 @@ private Q_SLOTS:
         const auto row = [](const char* name, Op op, QStringList expected) {
             QTest::newRow(name) << op << expected;
         };
-        row("copy", &MouseController::copy,
+        row("copy", pressing(KeyChord::Copy),
             {press(XK_Control_L), press(XK_c), release(XK_c), release(XK_Control_L)});
-        row("altF4", &MouseController::altF4,
+        row("altF4", pressing(KeyChord::CloseWindow),
             {press(XK_Alt_L), press(XK_F4), release(XK_F4), release(XK_Alt_L)});
-        row("desktopLeft", &MouseController::desktopLeft,
+        row("desktopLeft", pressing(KeyChord::DesktopLeft),
             {press(XK_Control_L), press(XK_Super_L), press(XK_Left), release(XK_Left),
              release(XK_Super_L), release(XK_Control_L)});
-        row("escape", &MouseController::escape, tap(XK_Escape));
-        row("f11", &MouseController::f11, tap(XK_F11));
+        row("escape", pressing(KeyChord::Escape), tap(XK_Escape));
+        row("f11", pressing(KeyChord::FullScreen), tap(XK_F11));
         row(
             "BACKSPACE", [](MouseController& c) { c.typeChar("BACKSPACE"); }, tap(XK_BackSpace));
         row("media play", &MouseController::mediaPlayPause, tap(XF86XK_AudioPlay));

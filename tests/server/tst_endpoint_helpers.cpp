@@ -140,15 +140,20 @@ private Q_SLOTS:
         QCOMPARE(beamlet::clipboardPreview(text), preview);
     }
 
-    void firewallCommand() {
-        const FirewallCommand command = beamlet::firewallCommand(8080, 8081);
-        QCOMPARE(command.program, QStringLiteral("netsh"));
-        QCOMPARE(
-            command.arguments,
-            QStringList({"advfirewall", "firewall", "add", "rule", "name=Tessaro", "dir=in",
-                         "action=allow", "protocol=TCP", "localport=8080,8081", "profile=any"}));
-        QCOMPARE(beamlet::firewallCommand(40000, 40001).arguments.at(8),
-                 QStringLiteral("localport=40000,40001"));
+    // One rule per port and protocol, both limited to the local subnet: a single TCP rule
+    // naming both ports left the datagrams blocked.
+    void firewallCommands() {
+        const QList<FirewallCommand> commands = beamlet::firewallCommands(40000, 40001);
+        QCOMPARE(commands.size(), 2);
+        const QStringList head{"advfirewall",  "firewall", "add",         "rule",
+                               "name=Beamlet", "dir=in",   "action=allow"};
+        const QStringList tail{"remoteip=localsubnet", "profile=any"};
+        const QStringList tcp = head + QStringList{"protocol=TCP", "localport=40000"} + tail;
+        const QStringList udp = head + QStringList{"protocol=UDP", "localport=40001"} + tail;
+        QCOMPARE(commands[0].program, QStringLiteral("netsh"));
+        QCOMPARE(commands[0].arguments, tcp);
+        QCOMPARE(commands[1].program, QStringLiteral("netsh"));
+        QCOMPARE(commands[1].arguments, udp);
     }
 };
 

@@ -236,7 +236,8 @@ private Q_SLOTS:
 
     void pairingClosesQrDialog() {
         startServer();
-        server->state().setQrDialogOpen(true);
+        QCoro::waitFor(server->state().prepareQrDialog());
+        QVERIFY(server->state().isQrDialogOpen());
         QSignalSpy closeRequests(&server->state(), &HomeScreenState::closeTopDialogRequested);
 
         PairingRequests& requests = *server->state().pairingRequests();
@@ -248,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(server->request("POST", "/connect", {}, {}, "127.0.0.2").status, 200);
         QCOMPARE(closeRequests.count(), 1);
 
-        server->state().setQrDialogOpen(false);
+        QVERIFY(!server->state().isQrDialogOpen());
         QCOMPARE(server->request("POST", "/connect", {}, {}, "127.0.0.4").status, 200);
         requests.allow("127.0.0.4");
         QCOMPARE(closeRequests.count(), 1);

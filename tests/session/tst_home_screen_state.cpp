@@ -2,6 +2,7 @@
 #include "core/clipboard_memory.h"
 #include "core/device_registry.h"
 #include "core/local_device.h"
+#include "core/pairing_requests.h"
 #include "core/preferences.h"
 #include "core/transfer_display.h"
 #include "history/history_list.h"
@@ -47,8 +48,6 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("property");
         QTest::addColumn<QVariant>("value");
 
-        QTest::newRow("myDeviceName") << QByteArray("myDeviceName") << QVariant("Desk");
-        QTest::newRow("isQrDialogOpen") << QByteArray("isQrDialogOpen") << QVariant(true);
         QTest::newRow("autoSyncClipboard") << QByteArray("autoSyncClipboard") << QVariant(false);
     }
 
@@ -70,6 +69,20 @@ private Q_SLOTS:
         QCOMPARE(prop.read(&state), value);
         QVERIFY(prop.write(&state, value));
         QCOMPARE(spy.count(), 1);
+    }
+
+    // What only the program changes cannot be written from the window: an unsaved own name, the
+    // dialog mark the pairing route reads, the history.
+    void windowCannotWriteProgramState() {
+        HomeScreenState state(test::makeTestServices().services);
+        for (QObject* object :
+             {static_cast<QObject*>(&state), static_cast<QObject*>(state.history())})
+            for (const char* name : {"myDeviceName", "isQrDialogOpen", "entries"}) {
+                const QMetaObject* meta = object->metaObject();
+                const int index = meta->indexOfProperty(name);
+                if (index < 0) continue;
+                QVERIFY2(!meta->property(index).isWritable(), name);
+            }
     }
 
     void readOnlyFieldsSignalOnlyRealChanges() {
@@ -272,17 +285,26 @@ private Q_SLOTS:
     }
 
     // A device's name changes on this device only; a name of spaces is a name, nothing is not.
+    // Devices are named by address, so a row that moves meanwhile still gets its own name.
     void renameAndDisconnect() {
         HomeScreenState state(test::makeTestServices().services);
         state.devices().addIfUnknown(
             {QStringLiteral("Phone"), QStringLiteral("10.0.0.7"), QStringLiteral("android")});
         state.devices().addIfUnknown(
             {QStringLiteral("Desk"), QStringLiteral("10.0.0.8"), QStringLiteral("linux")});
-        QMetaObject::invokeMethod(&state, "renameDevice", Q_ARG(int, 1), Q_ARG(QString, "  "));
-        state.renameDevice(0, QString());
-        state.renameDevice(7, QStringLiteral("Nobody"));
+        state.devices().addIfUnknown(
+            {QStringLiteral("Tab"), QStringLiteral("10.0.0.9"), QStringLiteral("mobile")});
+        QMetaObject::invokeMethod(&state, "renameDevice", Q_ARG(QString, "10.0.0.8"),
+                                  Q_ARG(QString, "  "));
+        state.renameDevice(QStringLiteral("10.0.0.7"), QString());
+        state.renameDevice(QStringLiteral("10.0.0.99"), QStringLiteral("Nobody"));
         QCOMPARE(state.devices().devices().at(0).name, QStringLiteral("Phone"));
         QCOMPARE(state.devices().devices().at(1).name, QStringLiteral("  "));
+        // The rename dialog was opened for Tab; Phone is forgotten before the answer comes.
+        QVERIFY(QMetaObject::invokeMethod(&state, "forgetDevice", Q_ARG(QString, "10.0.0.7")));
+        state.renameDevice(QStringLiteral("10.0.0.9"), QStringLiteral("Kitchen"));
+        QCOMPARE(state.devices().devices().at(0).name, QStringLiteral("  "));
+        QCOMPARE(state.devices().devices().at(1).name, QStringLiteral("Kitchen"));
 
         QSignalSpy changed(&state, &HomeScreenState::connectedDevicesChanged);
         QMetaObject::invokeMethod(&state, "disconnectAll");
@@ -373,6 +395,54 @@ private Q_SLOTS:
         offline.openQrDialog();
         QTRY_COMPARE(offlineRequested.count(), 1);
         QVERIFY(offline.connectionLink().isEmpty());
+    }
+
+    // A pairing while the dialog is still looking for an address: it never shows.
+    void pairingWhileQrDialogIsPrepared() {
+        test::TestServices fakes = test::makeTestServices();
+        HomeScreenState state(fakes.services);
+        fakes.network->listingDelay = 20ms;
+        QSignalSpy requested(&state, &HomeScreenState::qrDialogRequested);
+        QSignalSpy closing(&state, &HomeScreenState::closeTopDialogRequested);
+        QCoro::Task<> preparing = state.prepareQrDialog();
+        QVERIFY(state.isQrDialogOpen());
+        state.closeTopDialog();
+        QCoro::waitFor(std::move(preparing));
+        QVERIFY(requested.isEmpty());
+        QVERIFY(!state.isQrDialogOpen());
+        QCOMPARE(closing.count(), 1);
+        // With no dialog open, a pairing asks nothing of the window.
+        state.closeTopDialog();
+        QCOMPARE(closing.count(), 1);
+
+        // An allowed pairing closes it; an allowed message sender does not.
+        QCoro::waitFor(state.prepareQrDialog());
+        state.pairingRequests()->ask(
+            {QStringLiteral("Pad"), QStringLiteral("10.0.0.4"), QStringLiteral("mobile")});
+        state.pairingRequests()->allow(QStringLiteral("10.0.0.4"));
+        QVERIFY(state.isQrDialogOpen());
+        state.pairingRequests()->ask(
+            {QStringLiteral("Pixel"), QStringLiteral("10.0.0.5"), QStringLiteral("android")},
+            PairingRequests::Origin::Pairing);
+        state.pairingRequests()->allow(QStringLiteral("10.0.0.5"));
+        QVERIFY(!state.isQrDialogOpen());
+        QCOMPARE(closing.count(), 2);
+    }
+
+    // A connect arriving while the server starts waits for that start instead of running a
+    // second one.
+    void oneServerStartAtATime() {
+        test::TestServices fakes = test::makeTestServices();
+        HomeScreenState state(fakes.services);
+        fakes.network->listingDelay = 20ms;
+        QSignalSpy server(&state, &HomeScreenState::serverChanged);
+        QCoro::Task<> starting = state.initServer();
+        QCoro::Task<> connecting = state.ensureServerRunning();
+        state.onResumed();
+        QCoro::waitFor(std::move(connecting));
+        QVERIFY(state.serverRunning());
+        QCoro::waitFor(std::move(starting));
+        QCOMPARE(server.count(), 1);
     }
 
     void webShareNeedsAnAddress() {

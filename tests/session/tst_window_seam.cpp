@@ -163,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(requests->property("count").toInt(), 0);
         QCOMPARE(state.connectedAddresses(), QStringList{QStringLiteral("10.0.0.5")});
 
-        QVERIFY(QMetaObject::invokeMethod(&state, "forgetDevice", Q_ARG(int, 0)));
+        QVERIFY(QMetaObject::invokeMethod(&state, "forgetDevice", Q_ARG(QString, "10.0.0.5")));
         QVERIFY(state.connectedAddresses().isEmpty());
     }
 };

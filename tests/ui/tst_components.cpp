@@ -6,6 +6,7 @@
 #include "ui/theme_cross_fade.h"
 #include "ui_test_main.h"
 
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
@@ -90,6 +91,37 @@ private Q_SLOTS:
         const int before = m_gallery.property("actionCount").toInt();
         QTest::keyClick(m_gallery.window(), Qt::Key(key));
         QCOMPARE(m_gallery.property("lastAction").toString(), name);
+        QCOMPARE(m_gallery.property("actionCount").toInt(), before + 1);
+    }
+
+    // A disabled control ignores the screen reader's press, and a held Return's repeats press
+    // nothing: only a fresh key press does.
+    void onlyDeliberatePressesAct_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("glow button") << "BROADCAST FILE";
+        QTest::newRow("icon button") << "Customize Theme";
+        QTest::newRow("tappable card") << "VIEW TRANSFER HISTORY";
+    }
+
+    void onlyDeliberatePressesAct() {
+        QFETCH(QString, name);
+        QAccessibleInterface* button = control(name);
+        QVERIFY(button);
+        auto* item = qobject_cast<QQuickItem*>(button->object());
+        QVERIFY(item);
+        QVERIFY2(test::tabTo(m_gallery.window(), item), "Tab never reaches it");
+        const int before = m_gallery.property("actionCount").toInt();
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QCoreApplication::sendEvent(m_gallery.window(), &held);
+        }
+        QCOMPARE(m_gallery.property("actionCount").toInt(), before);
+        QTest::keyClick(m_gallery.window(), Qt::Key_Return);
+        QCOMPARE(m_gallery.property("actionCount").toInt(), before + 1);
+
+        item->setEnabled(false);
+        test::pressAccessible(button);
+        item->setEnabled(true);
         QCOMPARE(m_gallery.property("actionCount").toInt(), before + 1);
     }
 

@@ -133,6 +133,11 @@ private Q_SLOTS:
                         QStringLiteral("android"));
         QTRY_VERIFY(app().press(QStringLiteral("ADD")));
         QTRY_VERIFY(dialogShown(QStringLiteral("Add Device")));
+        // The sheet meets the window's bottom edge with square corners.
+        const QColor sheetFill(0x14, 0x19, 0x28);
+        const QPoint corner(1280 / 2 - 640 / 2 + 1, 720 - 1);
+        QTRY_VERIFY2(colorsClose(app().window().pixel(corner), sheetFill, 3),
+                     qPrintable(app().window().pixel(corner).name()));
         QVERIFY(app().press(QStringLiteral("Show QR Code")));
         QVERIFY(app().state().isQrDialogOpen());
         QTRY_VERIFY(dialogShown(QStringLiteral("My QR Code")));
@@ -159,6 +164,12 @@ private Q_SLOTS:
         QVERIFY(app().showsText(QStringLiteral("Waiting for Wi-Fi...")));
         QVERIFY(!app().find(QAccessible::Graphic, QStringLiteral("QR code: ")));
         QVERIFY(!app().tree().contains(QStringLiteral("IP: ")));
+        // An address that turns up meanwhile is shown at once.
+        app().state().localDevice().setPort(8080);
+        app().state().localDevice().setLocalIp(QStringLiteral("192.168.1.20"));
+        QTRY_VERIFY(
+            app().find(QAccessible::Graphic, QStringLiteral("QR code: BEAMLET://192.168.1.20")));
+        QVERIFY(app().showsText(QStringLiteral("IP: 192.168.1.20:8080")));
         QVERIFY(app().press(QStringLiteral("CLOSE")));
         QTRY_VERIFY(!dialogShown(QStringLiteral("My QR Code")));
         QVERIFY(!app().state().isQrDialogOpen());

@@ -218,8 +218,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!app().showsText(QStringLiteral("High-Speed Transfer...")));
     }
 
+    // Opened from the keyboard, the page gives the focus back to its card when it goes.
     void historyOpensAndGoesBack() {
-        QVERIFY(app().press(QStringLiteral("VIEW TRANSFER HISTORY")));
+        auto* card = qobject_cast<QQuickItem*>(
+            app().button(QStringLiteral("VIEW TRANSFER HISTORY"))->object());
+        QVERIFY(test::tabTo(app().quickWindow(), card));
+        QTest::keyClick(app().quickWindow(), Qt::Key_Return);
         QTRY_VERIFY(app().find(QAccessible::Pane, QStringLiteral("Transfer History")));
         QTRY_VERIFY(app().showsText(QStringLiteral("No Transfers Yet")));
         app().state().history()->prepend(
@@ -228,6 +232,7 @@ private Q_SLOTS:
         QVERIFY(app().press(QStringLiteral("Back")));
         QTRY_VERIFY(!app().find(QAccessible::Pane, QStringLiteral("Transfer History")));
         QVERIFY(app().button(QStringLiteral("SCAN QR CODE TO CONNECT")));
+        QTRY_COMPARE(app().quickWindow()->activeFocusItem(), card);
     }
 
     // What a screen reader (and every test) relies on: each control has its visible label as
@@ -266,8 +271,14 @@ private Q_SLOTS:
         QVERIFY(test::tabTo(app().quickWindow(), qobject_cast<QQuickItem*>(hotspot->object())));
         QTest::keyClick(app().quickWindow(), Qt::Key_Return);
         QTRY_VERIFY(app().find(QAccessible::Dialog, QStringLiteral("Offline Hotspot Guide")));
+        // Announced once, not as a dialog inside a dialog of the same name.
+        QCOMPARE(countShown(app().quickWindow(), QAccessible::Dialog,
+                            QStringLiteral("Offline Hotspot Guide")),
+                 1);
         QTest::keyClick(app().quickWindow(), Qt::Key_Escape);
         QTRY_VERIFY(!app().find(QAccessible::Dialog, QStringLiteral("Offline Hotspot Guide")));
+        // The keyboard carries on from the button that opened it.
+        QTRY_COMPARE(app().quickWindow()->activeFocusItem(), hotspot->object());
     }
 };
 

@@ -7,12 +7,28 @@
 #include "support/temp_home.h"
 #include "ui_test_main.h"
 
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QTest>
 
 using namespace beamlet;
 using namespace std::chrono_literals;
 using test::colorsClose;
+
+namespace {
+
+// The consent dialog alone in a window, asking about `requests`.
+bool loadConsent(test::QmlWindow& window, test::PairingRequestsStandIn& requests) {
+    if (!window.loadText("import QtQuick\nimport Beamlet.Ui\n"
+                         "Window { width: 800; height: 600\n"
+                         "  property alias requests: consent.requests\n"
+                         "  PairingConsentDialog { id: consent } }"))
+        return false;
+    window.window()->setProperty("requests", QVariant::fromValue<QObject*>(&requests));
+    return true;
+}
+
+}  // namespace
 
 class WindowMessagesTest : public QObject {
     Q_OBJECT
@@ -52,7 +68,7 @@ private Q_SLOTS:
         int retries = 0;
         Notification failed;
         failed.text = QStringLiteral(
-            "⚠️ Cannot reach 10.0.0.7:8080. Ensure Tessaro is open on "
+            "⚠️ Cannot reach 10.0.0.7:8080. Ensure Beamlet is open on "
             "the target device.");
         failed.background = 0xFFE65100;
         failed.persistent = true;
@@ -98,16 +114,12 @@ private Q_SLOTS:
         QVERIFY(!app().notifications().isVisible());
     }
 
-    // Nobody joins without a yes: the first waiting request is asked about, then the next.
+    // Nobody joins without a yes: the first waiting request is asked about, then the next in an
+    // opening of its own.
     void consentAsksForEachWaitingDevice() {
         test::PairingRequestsStandIn requests;
         test::QmlWindow window;
-        QVERIFY2(window.loadText("import QtQuick\nimport Beamlet.Ui\n"
-                                 "Window { width: 800; height: 600\n"
-                                 "  property alias requests: consent.requests\n"
-                                 "  PairingConsentDialog { id: consent } }"),
-                 qPrintable(window.errorString()));
-        window.window()->setProperty("requests", QVariant::fromValue<QObject*>(&requests));
+        QVERIFY2(loadConsent(window, requests), qPrintable(window.errorString()));
         QTest::qWait(50);
         QVERIFY(!test::findAccessible(window.window(), QAccessible::Dialog,
                                       QStringLiteral("Connection Request")));
@@ -120,8 +132,11 @@ private Q_SLOTS:
             "Phone (10.0.0.7) wants to connect. It will receive what you share and can control "
             "this computer.");
         QVERIFY(test::findAccessible(window.window(), QAccessible::StaticText, first));
-        QVERIFY(test::pressAccessible(
-            test::findAccessible(window.window(), QAccessible::Button, QStringLiteral("Allow"))));
+        QAccessibleInterface* allow =
+            test::findAccessible(window.window(), QAccessible::Button, QStringLiteral("Allow"));
+        QVERIFY(allow);
+        QTRY_VERIFY(allow->object()->property("enabled").toBool());  // after a moment
+        QVERIFY(test::pressAccessible(allow));
         QCOMPARE(requests.answers, QStringList{"allow 10.0.0.7"});
 
         // The next one follows in the same dialog; Escape is a no.
@@ -133,6 +148,40 @@ private Q_SLOTS:
         QTRY_COMPARE(requests.answers, QStringList({"allow 10.0.0.7", "deny 10.0.0.8"}));
         QTRY_VERIFY(!test::findAccessible(window.window(), QAccessible::Dialog,
                                           QStringLiteral("Connection Request")));
+    }
+
+    // A second Return, or a held one, must not grant the next device too: the next request
+    // comes in a new opening whose answers are off for a moment and whose focus is on Deny.
+    void twoReturnsGrantExactlyOne() {
+        test::PairingRequestsStandIn requests;
+        test::QmlWindow window;
+        QVERIFY2(loadConsent(window, requests), qPrintable(window.errorString()));
+        requests.add(QStringLiteral("Phone"), QStringLiteral("10.0.0.7"));
+        requests.add(QStringLiteral("Laptop"), QStringLiteral("10.0.0.8"));
+        QAccessibleInterface* allow = nullptr;
+        QTRY_VERIFY((allow = test::findAccessible(window.window(), QAccessible::Button,
+                                                  QStringLiteral("Allow"))) != nullptr);
+        QTRY_VERIFY(allow->object()->property("enabled").toBool());  // after a moment
+        auto* deny = qobject_cast<QQuickItem*>(
+            test::findAccessible(window.window(), QAccessible::Button, QStringLiteral("Deny"))
+                ->object());
+        // The answers' focus starts on Deny.
+        QTRY_COMPARE(window.window()->activeFocusItem(), deny);
+
+        QVERIFY(test::tabTo(window.window(), qobject_cast<QQuickItem*>(allow->object())));
+        QTest::keyClick(window.window(), Qt::Key_Return);
+        QTest::keyClick(window.window(), Qt::Key_Return);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QCoreApplication::sendEvent(window.window(), &held);
+        }
+        QTRY_VERIFY(test::findAccessible(
+            window.window(), QAccessible::StaticText,
+            QStringLiteral("Laptop (10.0.0.8) wants to connect. It will receive what you share "
+                           "and can control this computer.")));
+        QTRY_COMPARE(window.window()->activeFocusItem(), deny);
+        QCOMPARE(requests.answers, QStringList{"allow 10.0.0.7"});
+        QCOMPARE(requests.count(), 1);
     }
 };
 

@@ -1,8 +1,8 @@
 // windows-test-sources: app/server/firewall_win.cpp app/server/firewall_arguments.cpp
 // windows-test-sources: app/core/system_folder_win.cpp
 //
-// The firewall rule's command as Windows starts it: the system's netsh, by its full path, with the
-// ten arguments. A recording stand-in takes the place of netsh in this throwaway Wine prefix.
+// The firewall rules' commands as Windows starts them: the system's netsh, by its full path, once
+// per rule. A recording stand-in takes the place of netsh in this throwaway Wine prefix.
 
 #include "core/system_folder_win.h"
 
@@ -10,6 +10,7 @@
 #include "desk.h"
 #include "helper_process.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -89,6 +90,46 @@ std::vector<std::string> lines(const std::wstring& path) {
     return all;
 }
 
+// The complete records in the folder (those whose last line is "end"), without that line.
+// A folder the recorders write into, removed with what they wrote.
+class RecordFolder {
+public:
+    explicit RecordFolder(std::wstring path) : m_path(std::move(path)) {
+        m_made = CreateDirectoryW(m_path.c_str(), nullptr);
+    }
+    ~RecordFolder() {
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW((m_path + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do DeleteFileW((m_path + L"\\" + found.cFileName).c_str());
+            while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryW(m_path.c_str());
+    }
+    const std::wstring& path() const { return m_path; }
+    bool made() const { return m_made; }
+
+private:
+    std::wstring m_path;
+    bool m_made = false;
+};
+
+std::vector<std::vector<std::string>> completeRecords(const std::wstring& folder) {
+    std::vector<std::vector<std::string>> records;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*.txt").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return records;
+    do {
+        std::vector<std::string> record = lines(folder + L"\\" + found.cFileName);
+        if (record.empty() || record.back() != "end") continue;
+        record.pop_back();
+        records.push_back(record);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return records;
+}
+
 std::string lower(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -98,8 +139,8 @@ std::string lower(std::string text) {
 }  // namespace
 
 // Programs named netsh.exe in the program's folder and in the current folder are where a bare
-// name would find them first; the rule must still go to the system's netsh.
-TEST_CASE(ruleGoesToTheSystemNetshWithTheTenArguments) {
+// name would find them first; the rules must still go to the system's netsh.
+TEST_CASE(rulesGoToTheSystemNetshOnePerProtocol) {
     const std::wstring system = beamlet::systemFolder();
     REQUIRE(!system.empty());
     CurrentTempFolder current;
@@ -108,20 +149,34 @@ TEST_CASE(ruleGoesToTheSystemNetshWithTheTenArguments) {
     const PlacedRecorder inCurrentFolder(current.path() + L"\\netsh.exe");
     REQUIRE(systemNetsh.placed() && besideProgram.placed() && inCurrentFolder.placed());
 
-    const std::wstring record = current.path() + L"\\record.txt";
-    SetEnvironmentVariableW(L"BEAMLET_TEST_RECORD", record.c_str());
+    const RecordFolder records(current.path() + L"\\records");
+    REQUIRE(records.made());
+    SetEnvironmentVariableW(L"BEAMLET_TEST_RECORD", records.path().c_str());
     const WineRunsTheFile override(L"netsh.exe");
 
     beamlet::openFirewallPorts(40000, 40001);
+    std::vector<std::vector<std::string>> recorded;
     REQUIRE(wintest::pumpUntil(
-        [&] { return GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000));
-
-    const std::vector<std::string> recorded = lines(record);
-    DeleteFileW(record.c_str());
-    REQUIRE(!recorded.empty());
-    CHECK_EQ(lower(recorded.front()), lower(wintest::utf8(system + L"\\netsh.exe")));
-    CHECK_EQ(std::vector<std::string>(recorded.begin() + 1, recorded.end()),
-             (std::vector<std::string>{"advfirewall", "firewall", "add", "rule", "name=Tessaro",
-                                       "dir=in", "action=allow", "protocol=TCP",
-                                       "localport=40000,40001", "profile=any"}));
+        [&] {
+            recorded = completeRecords(records.path());
+            return recorded.size() == 2;
+        },
+        30000));
+    const std::string netsh = lower(wintest::utf8(system + L"\\netsh.exe"));
+    std::vector<std::vector<std::string>> arguments;
+    for (const std::vector<std::string>& record : recorded) {
+        CHECK_EQ(lower(record.front()), netsh);
+        arguments.emplace_back(record.begin() + 1, record.end());
+    }
+    // The two are started without waiting, so either may finish first.
+    std::sort(arguments.begin(), arguments.end(),
+              [](const auto& a, const auto& b) { return a[7] < b[7]; });
+    auto rule = [](const char* protocol, const char* port) {
+        return std::vector<std::string>{
+            "advfirewall", "firewall",     "add",    "rule", "name=Beamlet",
+            "dir=in",      "action=allow", protocol, port,   "remoteip=localsubnet",
+            "profile=any"};
+    };
+    CHECK_EQ(arguments[0], rule("protocol=TCP", "localport=40000"));
+    CHECK_EQ(arguments[1], rule("protocol=UDP", "localport=40001"));
 }

@@ -60,8 +60,8 @@ T.Control {
             anchors.fill: parent
             radius: root.radius
             color: AppThemeController.withAlpha(root.theme.surface, 0.75)
-            border.color: tapTarget.visualFocus ? root.theme.accentLight : root.borderColor
-            border.width: tapTarget.visualFocus ? 2 : root.borderWidth
+            border.color: root.borderColor
+            border.width: root.borderWidth
         }
 
         MaterialImpl.Ripple {
@@ -77,18 +77,22 @@ T.Control {
     }
 
     // Below the content, so the content's own controls keep their clicks.
-    T.AbstractButton {
+    ActionButton {
         id: tapTarget
         z: -0.5
         anchors.fill: parent
         visible: root.tappable
         hoverEnabled: true
-        focusPolicy: Qt.StrongFocus
+        accessibleName: root.accessibleName
+        // The ring lies on the card's border.
+        leftInset: root.margins
+        rightInset: root.margins
+        topInset: root.margins
+        bottomInset: root.margins
+        focusRingRadius: root.radius
+        focusRingColor: root.theme.accentLight
+        background: null
+        contentItem: null
         onClicked: root.tapped()
-        Keys.onReturnPressed: root.tapped()
-        Keys.onEnterPressed: root.tapped()
-        Accessible.role: Accessible.Button
-        Accessible.name: root.accessibleName
-        Accessible.onPressAction: root.tapped()
     }
 }

@@ -8,7 +8,7 @@ import Beamlet.Ui
 // The large gradient button. Primary: a diagonal primary gradient with a glow and a white label.
 // Secondary: a faint accent gradient with an accent border and an accentLight label. A "\n" in
 // the text gives two centred lines. It has no disabled state.
-T.Button {
+ActionButton {
     id: control
 
     property bool secondary: false
@@ -21,17 +21,13 @@ T.Button {
 
     padding: 16
     horizontalPadding: 20
-    focusPolicy: Qt.StrongFocus
+    focusRingColor: labelColor
+    focusRingRadius: radius + 3
+    focusRingMargin: 3
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
                              implicitContentHeight + topPadding + bottomPadding)
-
-    Accessible.role: Accessible.Button
-    Accessible.name: text
-    Accessible.onPressAction: control.clicked()
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
 
     contentItem: Item {
         implicitWidth: content.implicitWidth
@@ -101,16 +97,6 @@ T.Button {
                     color: AppThemeController.withAlpha(control.theme.accent, 0.12)
                 }
             }
-        }
-        // Keyboard focus: a ring in the label's colour.
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: control.radius + 3
-            color: "transparent"
-            border.width: 2
-            border.color: control.labelColor
-            visible: control.visualFocus
         }
         MaterialImpl.Ripple {
             anchors.fill: parent

@@ -4,23 +4,18 @@ import QtQuick.Controls.Material.impl as MaterialImpl
 import Beamlet.Ui
 
 // The theme's outlined button: accent label and a translucent accent border, corner radius 16.
-T.Button {
+ActionButton {
     id: control
 
     property string iconName
     readonly property toolkitTheme toolkit: AppThemeController.toolkit
 
-    focusPolicy: Qt.StrongFocus
+    focusRingColor: toolkit.outlinedButtonForeground
+    focusRingRadius: toolkit.outlinedButtonRadius
     padding: 8
     horizontalPadding: 14
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
-
-    Accessible.role: Accessible.Button
-    Accessible.name: text
-    Accessible.onPressAction: control.clicked()
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
 
     contentItem: Row {
         spacing: 6
@@ -45,9 +40,8 @@ T.Button {
         implicitHeight: 36
         radius: control.toolkit.outlinedButtonRadius
         color: "transparent"
-        border.width: control.visualFocus ? 2 : control.toolkit.outlinedButtonBorderWidth
-        border.color: control.visualFocus ? control.toolkit.outlinedButtonForeground
-                                          : control.toolkit.outlinedButtonBorder
+        border.width: control.toolkit.outlinedButtonBorderWidth
+        border.color: control.toolkit.outlinedButtonBorder
         MaterialImpl.Ripple {
             anchors.fill: parent
             clipRadius: parent.radius

@@ -6,24 +6,19 @@ import Beamlet.Ui
 
 // A flat button: an optional icon and its label in one colour, a ripple when pressed. Dialogs'
 // answers and the header's actions.
-T.Button {
+ActionButton {
     id: control
 
     property color color: AppThemeController.currentTheme.accentLight
     property string iconName
     property bool bold: true
 
-    focusPolicy: Qt.StrongFocus
+    focusRingColor: color
+    focusRingRadius: 12
     padding: 10
     horizontalPadding: 14
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
-
-    Accessible.role: Accessible.Button
-    Accessible.name: text
-    Accessible.onPressAction: control.clicked()
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
 
     contentItem: Row {
         spacing: 6
@@ -48,8 +43,6 @@ T.Button {
         implicitHeight: 40
         radius: 12
         color: "transparent"
-        border.width: control.visualFocus ? 2 : 0
-        border.color: control.color
         MaterialImpl.Ripple {
             anchors.fill: parent
             clipRadius: 12

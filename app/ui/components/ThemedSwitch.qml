@@ -3,32 +3,26 @@ import QtQuick.Templates as T
 import Beamlet.Ui
 
 // The theme's switch: accent thumb and translucent accent track when on, white ones when off.
-// `name` is what screen readers call it.
-T.Switch {
+// `name` is what screen readers call it. Pressing it in any way toggles it, as a click does, and
+// toggled() tells the owner.
+ActionButton {
     id: control
 
     property string name
     readonly property toolkitTheme toolkit: AppThemeController.toolkit
 
-    focusPolicy: Qt.StrongFocus
+    checkable: true
+    accessibleName: name
+    focusRingColor: toolkit.switchThumbOn
+    focusRingRadius: height / 2 - padding
+    focusRingMargin: -padding
     padding: 4
     implicitWidth: implicitIndicatorWidth + leftPadding + rightPadding
     implicitHeight: implicitIndicatorHeight + topPadding + bottomPadding
 
     Accessible.role: Accessible.CheckBox
-    Accessible.name: name
     Accessible.checkable: true
     Accessible.checked: checked
-    Accessible.onPressAction: flip()
-    Accessible.onToggleAction: flip()
-    Keys.onReturnPressed: flip()
-    Keys.onEnterPressed: flip()
-
-    // As a click does: the position changes and toggled() tells the owner.
-    function flip() {
-        toggle()
-        toggled()
-    }
 
     indicator: Item {
         id: indicator
@@ -56,14 +50,6 @@ T.Switch {
             radius: height / 2
             color: control.toolkit.switchTrackOn
             opacity: indicator.onness
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: height / 2
-            color: "transparent"
-            visible: control.visualFocus
-            border.width: 2
-            border.color: control.toolkit.switchThumbOn
         }
         Item {
             width: 22

@@ -16,19 +16,15 @@ BottomSheet {
     title: "Add Device"
     fill: "#FF141928"
 
-    component Entry: T.AbstractButton {
+    component Entry: ActionButton {
         id: entry
         property string iconName
         Layout.fillWidth: true
-        focusPolicy: Qt.StrongFocus
         padding: 16
+        focusRingRadius: 12
+        focusRingColor: "transparent"  // the highlighted row shows the focus
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        Accessible.onPressAction: clicked()
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         contentItem: RowLayout {
             spacing: 16
             Icon {

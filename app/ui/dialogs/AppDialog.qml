@@ -38,6 +38,10 @@ T.Dialog {
     bottomPadding: 8
     spacing: 8
 
+    readonly property FocusReturn focusReturn: FocusReturn {
+        popup: dialog
+    }
+
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, 0.55)
         Behavior on opacity {
@@ -96,10 +100,12 @@ T.Dialog {
     }
 
     background: Item {
-        // The dialog's own item is not reachable from here; its panel carries the announcement.
-        Accessible.role: Accessible.Dialog
-        Accessible.name: dialog.title
-
+        // The dialog's own item (the panel's parent) is what screen readers hear: a dialog named
+        // by its title, announced once.
+        Component.onCompleted: {
+            parent.Accessible.role = Accessible.Dialog
+            parent.Accessible.name = Qt.binding(() => dialog.title)
+        }
         GE.RectangularGlow {
             anchors.fill: parent
             anchors.topMargin: 8

@@ -35,6 +35,10 @@ T.Drawer {
     leftPadding: gutter + 20
     rightPadding: gutter + 20
 
+    readonly property FocusReturn focusReturn: FocusReturn {
+        popup: sheet
+    }
+
     T.Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, 0.55)
     }
@@ -56,9 +60,12 @@ T.Drawer {
 
     background: Item {
         clip: true
-        // The sheet's own item is not reachable from here; its panel carries the announcement.
-        Accessible.role: Accessible.Dialog
-        Accessible.name: sheet.title
+        // The sheet's own item (the panel's parent) is what screen readers hear: a dialog named
+        // `title`, announced once.
+        Component.onCompleted: {
+            parent.Accessible.role = Accessible.Dialog
+            parent.Accessible.name = Qt.binding(() => sheet.title)
+        }
         // A press beside the panel is a press outside the sheet.
         MouseArea {
             anchors.fill: parent
@@ -70,9 +77,8 @@ T.Drawer {
         Rectangle {
             x: sheet.gutter
             width: sheet.panelWidth
-            height: parent.height
-            // Reaches below the window so only the top corners are round.
-            anchors.bottomMargin: -sheet.radius
+            // Reaches below the window, where the clip cuts it, so only the top corners are round.
+            height: parent.height + sheet.radius
             radius: sheet.radius
             color: sheet.fill
             border.width: sheet.borderWidth

@@ -4,23 +4,19 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Beamlet.Ui
 
-// This device's pairing link as a QR code, with its address; a pairing closes it. Its content
-// is taken from the address the moment it opens.
+// This device's pairing link as a QR code, with its address; a pairing closes it. It follows
+// the address while open: opened offline, it shows the code as soon as an address appears.
 AppDialog {
     id: dialog
 
     required property HomeScreenState homeState
-    property string link
-    property string endpoint
+    readonly property string link: homeState.connectionLink
+    readonly property string endpoint: homeState.hostAndPort
 
     title: "My QR Code"
     centeredTitle: true
 
-    onAboutToShow: {
-        link = homeState.connectionLink
-        endpoint = homeState.hostAndPort
-    }
-    onClosed: homeState.isQrDialogOpen = false
+    onClosed: homeState.qrDialogClosed()
 
     Connections {
         target: dialog.homeState

@@ -17,7 +17,7 @@ BottomSheet {
     borderColor: AppThemeController.withAlpha(theme.glow, 0.3)
     borderWidth: 1
 
-    component ThemeCard: T.AbstractButton {
+    component ThemeCard: ActionButton {
         id: card
 
         required property appThemeData modelData
@@ -25,18 +25,15 @@ BottomSheet {
         readonly property bool current: own.preset === sheet.theme.preset
 
         Layout.fillWidth: true
-        focusPolicy: Qt.StrongFocus
         padding: 14
+        focusRingRadius: 16
+        focusRingColor: current ? own.primary : own.accentLight
         implicitWidth: implicitContentWidth + leftPadding + rightPadding
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
-        Accessible.role: Accessible.Button
-        Accessible.name: own.name
+        accessibleName: own.name
         Accessible.description: own.description
         Accessible.checkable: true
         Accessible.checked: current
-        Accessible.onPressAction: clicked()
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         onClicked: sheet.themeChosen(own.preset)
 
         contentItem: RowLayout {
@@ -88,9 +85,8 @@ BottomSheet {
             radius: 16
             color: card.current ? AppThemeController.withAlpha(card.own.primary, 0.15)
                                 : AppThemeController.withAlpha(card.own.surfaceHigh, 0.4)
-            border.width: card.current || card.visualFocus ? 2 : 1
-            border.color: card.current ? card.own.primary
-                                       : card.visualFocus ? card.own.accentLight : card.own.border
+            border.width: card.current ? 2 : 1
+            border.color: card.current ? card.own.primary : card.own.border
             MaterialImpl.Ripple {
                 anchors.fill: parent
                 clipRadius: 16

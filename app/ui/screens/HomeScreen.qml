@@ -7,391 +7,354 @@ import Beamlet.Ui
 // The first and main screen: this device's name and pairing code while nobody is connected,
 // the connected devices and what to send them otherwise, the running transfer, and the way to
 // the history.
-Item {
+ScreenPage {
     id: screen
 
     required property HomeScreenState homeState
     readonly property DeviceRegistry devices: homeState.connectedDevices
     readonly property bool hasDevices: devices.count > 0
-    readonly property appThemeData theme: AppThemeController.currentTheme
-    readonly property toolkitTheme toolkit: AppThemeController.toolkit
-    // Room for the bar above the scrolling column.
-    readonly property real barHeight: 56
 
     signal themePickerRequested()
     signal ownNameRequested()
-    signal renameRequested(int index, string name)
+    signal renameRequested(string address, string name)
     signal addDeviceRequested()
     signal hotspotGuideRequested()
     signal historyRequested()
 
-    Accessible.role: Accessible.Pane
-    Accessible.name: "Home"
+    title: "Home"
+    flickable: body
+    scrollBar: body.ScrollBar.vertical
+    titleItem: Row {
+        spacing: 10
+        LogoBadge {
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Label {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "BEAMLET"
+            font.pixelSize: 18
+            font.weight: Font.Black
+            font.letterSpacing: 3
+            color: screen.toolkit.appBarForeground
+            Accessible.role: Accessible.Heading
+        }
+    }
+    actions: [
+        IconButton {
+            iconName: "palette"
+            tooltip: "Customize Theme"
+            onClicked: screen.themePickerRequested()
+        },
+        IconButton {
+            iconName: "tune"
+            tooltip: "Change Device Name"
+            onClicked: screen.ownNameRequested()
+        }
+    ]
 
-    AppBackground {
-        id: screenBackground
+    Flickable {
+        id: body
+        objectName: "homeBody"
         anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + screen.barHeight + 56
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
 
-        Flickable {
-            id: body
-            objectName: "homeBody"
-            anchors.fill: parent
-            contentWidth: width
-            contentHeight: column.implicitHeight + screen.barHeight + 56
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+        ColumnLayout {
+            id: column
+            y: screen.barHeight + 24
+            x: (body.width - width) / 2
+            width: Math.min(body.width - 48, 640)
+            spacing: 20
 
+            // Nobody connected: this device and its pairing code.
             ColumnLayout {
-                id: column
-                y: screen.barHeight + 24
-                x: (body.width - width) / 2
-                width: Math.min(body.width - 48, 640)
+                Layout.fillWidth: true
+                visible: !screen.hasDevices
                 spacing: 20
 
-                // Nobody connected: this device and its pairing code.
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    visible: !screen.hasDevices
-                    spacing: 20
+                Badge {
+                    Layout.alignment: Qt.AlignHCenter
+                    iconName: "wifi_tethering"
+                    text: screen.homeState.myDeviceName
+                    textColor: screen.theme.accentLight
+                    font.pixelSize: 13
+                    horizontalPadding: 14
+                    verticalPadding: 6
+                }
 
-                    Badge {
-                        Layout.alignment: Qt.AlignHCenter
-                        iconName: "wifi_tethering"
-                        text: screen.homeState.myDeviceName
-                        textColor: screen.theme.accentLight
-                        font.pixelSize: 13
-                        horizontalPadding: 14
-                        verticalPadding: 6
-                    }
-
-                    GlassCard {
-                        Layout.alignment: Qt.AlignHCenter
-                        backdrop: screenBackground.backdrop
-                        contentPadding: 24
-                        contentItem: ColumnLayout {
-                            spacing: 16
-                            Rectangle {
-                                Layout.alignment: Qt.AlignHCenter
-                                implicitWidth: 190
-                                implicitHeight: 190
-                                radius: 12
-                                color: screen.homeState.connectionLink.length > 0 ? "white" : "transparent"
-                                QrCodeImage {
-                                    objectName: "pairingCode"
-                                    anchors.fill: parent
-                                    anchors.margins: 8
-                                    visible: text.length > 0
-                                    text: screen.homeState.connectionLink
-                                    Accessible.role: Accessible.Graphic
-                                    Accessible.name: "QR code: " + text
-                                }
-                                BusyIndicator {
-                                    anchors.centerIn: parent
-                                    visible: screen.homeState.connectionLink.length === 0
-                                    running: visible
-                                    Accessible.role: Accessible.Indicator
-                                    Accessible.name: "Waiting for Wi-Fi..."
-                                }
+                GlassCard {
+                    Layout.alignment: Qt.AlignHCenter
+                    backdrop: screen.backdrop
+                    contentPadding: 24
+                    contentItem: ColumnLayout {
+                        spacing: 16
+                        Rectangle {
+                            Layout.alignment: Qt.AlignHCenter
+                            implicitWidth: 190
+                            implicitHeight: 190
+                            radius: 12
+                            color: screen.homeState.connectionLink.length > 0 ? "white" : "transparent"
+                            QrCodeImage {
+                                objectName: "pairingCode"
+                                anchors.fill: parent
+                                anchors.margins: 8
+                                visible: text.length > 0
+                                text: screen.homeState.connectionLink
+                                Accessible.role: Accessible.Graphic
+                                Accessible.name: "QR code: " + text
                             }
-                            RowLayout {
-                                Layout.alignment: Qt.AlignHCenter
-                                spacing: 8
-                                Rectangle {
-                                    implicitWidth: 8
-                                    implicitHeight: 8
-                                    radius: 4
-                                    color: screen.homeState.localIp.length > 0 ? screen.theme.accent : "#FFFF9800"
-                                }
-                                Label {
-                                    text: screen.homeState.localIp.length > 0 ? "Online • Direct P2P Active"
-                                                                               : "Waiting for Wi-Fi..."
-                                    font.pixelSize: 13
-                                    font.weight: Font.DemiBold
-                                    color: screen.theme.textSecondary
-                                }
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                visible: screen.homeState.connectionLink.length === 0
+                                running: visible
+                                Accessible.role: Accessible.Indicator
+                                Accessible.name: "Waiting for Wi-Fi..."
+                            }
+                        }
+                        RowLayout {
+                            Layout.alignment: Qt.AlignHCenter
+                            spacing: 8
+                            Rectangle {
+                                implicitWidth: 8
+                                implicitHeight: 8
+                                radius: 4
+                                color: screen.homeState.localIp.length > 0 ? screen.theme.accent : "#FFFF9800"
+                            }
+                            Label {
+                                text: screen.homeState.localIp.length > 0 ? "Online • Direct P2P Active"
+                                                                           : "Waiting for Wi-Fi..."
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                color: screen.theme.textSecondary
                             }
                         }
                     }
+                }
 
+                GlowButton {
+                    Layout.fillWidth: true
+                    text: "SCAN QR CODE TO CONNECT"
+                    iconName: "qr_code_scanner"
+                    onClicked: screen.homeState.startScan()
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 14
                     GlowButton {
                         Layout.fillWidth: true
-                        text: "SCAN QR CODE TO CONNECT"
-                        iconName: "qr_code_scanner"
-                        onClicked: screen.homeState.startScan()
+                        Layout.preferredWidth: 1
+                        secondary: true
+                        text: "WEB SHARE\n(BROWSER)"
+                        iconName: "language"
+                        onClicked: screen.homeState.openWebShareDialog()
                     }
-
-                    RowLayout {
+                    GlowButton {
                         Layout.fillWidth: true
-                        spacing: 14
-                        GlowButton {
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            secondary: true
-                            text: "WEB SHARE\n(BROWSER)"
-                            iconName: "language"
-                            onClicked: screen.homeState.openWebShareDialog()
-                        }
-                        GlowButton {
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            secondary: true
-                            text: "HOTSPOT MODE\n(NO ROUTER)"
-                            iconName: "wifi_tethering"
-                            onClicked: screen.hotspotGuideRequested()
-                        }
+                        Layout.preferredWidth: 1
+                        secondary: true
+                        text: "HOTSPOT MODE\n(NO ROUTER)"
+                        iconName: "wifi_tethering"
+                        onClicked: screen.hotspotGuideRequested()
+                    }
+                }
+            }
+
+            // Devices connected: the list, what to send them, clipboard sync.
+            ColumnLayout {
+                Layout.fillWidth: true
+                visible: screen.hasDevices
+                spacing: 16
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Label {
+                        text: "Connected Devices"
+                        font.pixelSize: 18
+                        font.bold: true
+                        color: screen.theme.textPrimary
+                        Accessible.role: Accessible.Heading
+                    }
+                    Badge {
+                        text: screen.devices.count
+                        textColor: screen.theme.accentLight
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    TextButton {
+                        text: "DISCONNECT"
+                        iconName: "power_settings_new"
+                        color: "#FFEF5350"
+                        onClicked: screen.homeState.disconnectAll()
+                    }
+                    TextButton {
+                        text: "ADD"
+                        iconName: "add"
+                        color: screen.theme.accentLight
+                        onClicked: screen.addDeviceRequested()
                     }
                 }
 
-                // Devices connected: the list, what to send them, clipboard sync.
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    visible: screen.hasDevices
-                    spacing: 16
-
-                    RowLayout {
+                Repeater {
+                    model: screen.devices
+                    DeviceCard {
                         Layout.fillWidth: true
-                        spacing: 10
-                        Label {
-                            text: "Connected Devices"
-                            font.pixelSize: 18
-                            font.bold: true
-                            color: screen.theme.textPrimary
-                            Accessible.role: Accessible.Heading
-                        }
-                        Badge {
-                            text: screen.devices.count
-                            textColor: screen.theme.accentLight
-                        }
-                        Item {
-                            Layout.fillWidth: true
-                        }
-                        TextButton {
-                            text: "DISCONNECT"
-                            iconName: "power_settings_new"
-                            color: "#FFEF5350"
-                            onClicked: screen.homeState.disconnectAll()
-                        }
-                        TextButton {
-                            text: "ADD"
-                            iconName: "add"
-                            color: screen.theme.accentLight
-                            onClicked: screen.addDeviceRequested()
-                        }
-                    }
-
-                    Repeater {
-                        model: screen.devices
-                        DeviceCard {
-                            required property int index
-                            Layout.fillWidth: true
-                            backdrop: screenBackground.backdrop
-                            onRenameRequested: screen.renameRequested(index, name)
-                            onChatRequested: screen.homeState.startSendText([ip])
-                            onFileRequested: screen.homeState.startSendFile([ip])
-                            onFolderRequested: screen.homeState.startSendFolder([ip])
-                        }
-                    }
-
-                    RowLayout {
-                        Layout.fillWidth: true
-                        spacing: 14
-                        GlowButton {
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            text: "BROADCAST FILE"
-                            iconName: "upload_file"
-                            onClicked: screen.homeState.startSendFile(screen.homeState.connectedAddresses())
-                        }
-                        GlowButton {
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            text: "BROADCAST FOLDER"
-                            iconName: "drive_folder_upload"
-                            onClicked: screen.homeState.startSendFolder(screen.homeState.connectedAddresses())
-                        }
-                    }
-
-                    GlassCard {
-                        id: clipboardCard
-                        readonly property bool on: screen.homeState.autoSyncClipboard
-                        Layout.fillWidth: true
-                        backdrop: screenBackground.backdrop
-                        borderColor: on ? screen.theme.accent : screen.theme.border
-                        contentItem: RowLayout {
-                            spacing: 14
-                            Icon {
-                                name: "sync"
-                                color: clipboardCard.on ? screen.theme.accent : "#FF9E9E9E"
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 3
-                                RowLayout {
-                                    spacing: 8
-                                    Label {
-                                        text: "Auto-Sync Clipboard"
-                                        font.pixelSize: 15
-                                        font.bold: true
-                                        color: screen.theme.textPrimary
-                                    }
-                                    Badge {
-                                        visible: clipboardCard.on
-                                        text: "ACTIVE"
-                                        textColor: screen.theme.accent
-                                        font.pixelSize: 10
-                                    }
-                                }
-                                Label {
-                                    Layout.fillWidth: true
-                                    text: clipboardCard.on ? "Copy on any device → Auto pastes on peers"
-                                                           : "Automatic sync is currently disabled"
-                                    font.pixelSize: 12
-                                    color: screen.theme.textSecondary
-                                    wrapMode: Text.Wrap
-                                }
-                            }
-                            ThemedSwitch {
-                                name: "Auto-Sync Clipboard"
-                                checked: clipboardCard.on
-                                onToggled: screen.homeState.autoSyncClipboard = checked
-                            }
-                        }
+                        backdrop: screen.backdrop
+                        onRenameRequested: screen.renameRequested(ip, name)
+                        onChatRequested: screen.homeState.startSendText([ip])
+                        onFileRequested: screen.homeState.startSendFile([ip])
+                        onFolderRequested: screen.homeState.startSendFolder([ip])
                     }
                 }
 
-                // A transfer runs.
-                GlassCard {
-                    id: transferCard
+                RowLayout {
                     Layout.fillWidth: true
-                    visible: screen.homeState.isTransferring
-                    backdrop: screenBackground.backdrop
-                    contentItem: ColumnLayout {
-                        spacing: 12
-                        RowLayout {
-                            spacing: 10
-                            Icon {
-                                name: "swap_vert"
-                                color: screen.theme.accentLight
-                            }
-                            Label {
-                                Layout.fillWidth: true
-                                text: "High-Speed Transfer..."
-                                font.pixelSize: 15
-                                font.bold: true
-                                color: screen.theme.textPrimary
-                            }
-                            Label {
-                                objectName: "transferPercent"
-                                text: screen.homeState.transferPercent
-                                font.pixelSize: 15
-                                font.bold: true
-                                color: screen.theme.accentLight
-                            }
-                        }
-                        Rectangle {
-                            objectName: "transferBar"
-                            Layout.fillWidth: true
-                            implicitHeight: 8
-                            radius: 4
-                            color: AppThemeController.withAlpha(screen.theme.textPrimary, 0.1)
-                            Rectangle {
-                                width: parent.width * Math.max(0, Math.min(1, screen.homeState.transferProgress))
-                                height: parent.height
-                                radius: 4
-                                gradient: Gradient {
-                                    orientation: Gradient.Horizontal
-                                    GradientStop { position: 0; color: screen.theme.primary }
-                                    GradientStop { position: 1; color: screen.theme.accent }
-                                }
-                            }
-                            Accessible.role: Accessible.ProgressBar
-                            Accessible.name: "High-Speed Transfer..."
-                        }
+                    spacing: 14
+                    GlowButton {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: "BROADCAST FILE"
+                        iconName: "upload_file"
+                        onClicked: screen.homeState.startSendFile(screen.homeState.connectedAddresses())
+                    }
+                    GlowButton {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: "BROADCAST FOLDER"
+                        iconName: "drive_folder_upload"
+                        onClicked: screen.homeState.startSendFolder(screen.homeState.connectedAddresses())
                     }
                 }
 
                 GlassCard {
+                    id: clipboardCard
+                    readonly property bool on: screen.homeState.autoSyncClipboard
                     Layout.fillWidth: true
-                    backdrop: screenBackground.backdrop
-                    tappable: true
-                    accessibleName: "VIEW TRANSFER HISTORY"
-                    onTapped: screen.historyRequested()
+                    backdrop: screen.backdrop
+                    borderColor: on ? screen.theme.accent : screen.theme.border
                     contentItem: RowLayout {
-                        spacing: 12
+                        spacing: 14
                         Icon {
-                            name: "history"
-                            color: screen.theme.accentLight
+                            name: "sync"
+                            color: clipboardCard.on ? screen.theme.accent : "#FF9E9E9E"
                         }
-                        Label {
+                        ColumnLayout {
                             Layout.fillWidth: true
-                            text: "VIEW TRANSFER HISTORY"
-                            font.bold: true
-                            font.letterSpacing: 1
-                            color: screen.theme.textPrimary
-                            Accessible.ignored: true
+                            spacing: 3
+                            RowLayout {
+                                spacing: 8
+                                Label {
+                                    text: "Auto-Sync Clipboard"
+                                    font.pixelSize: 15
+                                    font.bold: true
+                                    color: screen.theme.textPrimary
+                                }
+                                Badge {
+                                    visible: clipboardCard.on
+                                    text: "ACTIVE"
+                                    textColor: screen.theme.accent
+                                    font.pixelSize: 10
+                                }
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: clipboardCard.on ? "Copy on any device → Auto pastes on peers"
+                                                       : "Automatic sync is currently disabled"
+                                font.pixelSize: 12
+                                color: screen.theme.textSecondary
+                                wrapMode: Text.Wrap
+                            }
                         }
-                        Icon {
-                            name: "chevron_right"
-                            color: screen.theme.textSecondary
+                        ThemedSwitch {
+                            name: "Auto-Sync Clipboard"
+                            checked: clipboardCard.on
+                            onToggled: screen.homeState.autoSyncClipboard = checked
                         }
                     }
                 }
             }
-        }
-    }
 
-    // A control reached with Tab scrolls into view.
-    Connections {
-        target: screen.Window.window
-        function onActiveFocusItemChanged() {
-            const item = screen.Window.activeFocusItem
-            if (!item || !column.contains(column.mapFromItem(item, 0, 0)))
-                return
-            const top = item.mapToItem(column, 0, 0).y + column.y
-            const bottom = top + item.height
-            if (top - screen.barHeight - 12 < body.contentY)
-                body.contentY = Math.max(0, top - screen.barHeight - 12)
-            else if (bottom + 12 > body.contentY + body.height)
-                body.contentY = Math.min(body.contentHeight - body.height, bottom + 12 - body.height)
-        }
-    }
+            // A transfer runs.
+            GlassCard {
+                id: transferCard
+                Layout.fillWidth: true
+                visible: screen.homeState.isTransferring
+                backdrop: screen.backdrop
+                contentItem: ColumnLayout {
+                    spacing: 12
+                    RowLayout {
+                        spacing: 10
+                        Icon {
+                            name: "swap_vert"
+                            color: screen.theme.accentLight
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: "High-Speed Transfer..."
+                            font.pixelSize: 15
+                            font.bold: true
+                            color: screen.theme.textPrimary
+                        }
+                        Label {
+                            objectName: "transferPercent"
+                            text: screen.homeState.transferPercent
+                            font.pixelSize: 15
+                            font.bold: true
+                            color: screen.theme.accentLight
+                        }
+                    }
+                    Rectangle {
+                        objectName: "transferBar"
+                        Layout.fillWidth: true
+                        implicitHeight: 8
+                        radius: 4
+                        color: AppThemeController.withAlpha(screen.theme.textPrimary, 0.1)
+                        Rectangle {
+                            width: parent.width * Math.max(0, Math.min(1, screen.homeState.transferProgress))
+                            height: parent.height
+                            radius: 4
+                            gradient: Gradient {
+                                orientation: Gradient.Horizontal
+                                GradientStop { position: 0; color: screen.theme.primary }
+                                GradientStop { position: 1; color: screen.theme.accent }
+                            }
+                        }
+                        Accessible.role: Accessible.ProgressBar
+                        Accessible.name: "High-Speed Transfer..."
+                    }
+                }
+            }
 
-    ModernAppBar {
-        readonly property ScrollBar scrollBar: body.ScrollBar.vertical
-        anchors.left: parent.left
-        anchors.right: parent.right
-        // While nothing lies under the bar (the column starts below it, the scroll bar is hidden)
-        // it blurs only the painted background: blurring the whole screen would redo its glass
-        // on every change anywhere on it, a transfer's progress steps included.
-        backdrop: body.contentY > 0 || scrollBar.contentItem.opacity > 0
-                  || scrollBar.background.opacity > 0 ? screenBackground
-                                                      : screenBackground.backdrop
-        titleItem: Row {
-            spacing: 10
-            LogoBadge {
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Label {
-                anchors.verticalCenter: parent.verticalCenter
-                text: "BEAMLET"
-                font.pixelSize: 18
-                font.weight: Font.Black
-                font.letterSpacing: 3
-                color: screen.toolkit.appBarForeground
-                Accessible.role: Accessible.Heading
+            GlassCard {
+                Layout.fillWidth: true
+                backdrop: screen.backdrop
+                tappable: true
+                accessibleName: "VIEW TRANSFER HISTORY"
+                onTapped: screen.historyRequested()
+                contentItem: RowLayout {
+                    spacing: 12
+                    Icon {
+                        name: "history"
+                        color: screen.theme.accentLight
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: "VIEW TRANSFER HISTORY"
+                        font.bold: true
+                        font.letterSpacing: 1
+                        color: screen.theme.textPrimary
+                        Accessible.ignored: true
+                    }
+                    Icon {
+                        name: "chevron_right"
+                        color: screen.theme.textSecondary
+                    }
+                }
             }
         }
-        actions: [
-            IconButton {
-                iconName: "palette"
-                tooltip: "Customize Theme"
-                onClicked: screen.themePickerRequested()
-            },
-            IconButton {
-                iconName: "tune"
-                tooltip: "Change Device Name"
-                onClicked: screen.ownNameRequested()
-            }
-        ]
     }
 }

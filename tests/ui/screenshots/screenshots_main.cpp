@@ -85,7 +85,7 @@ const QList<Shot>& shots() {
              app.state().switchAutoSyncClipboard(false);
              Notification failed;
              failed.text = QStringLiteral(
-                 "⚠️ Cannot reach 192.168.1.40:8080. Ensure Tessaro is open on the target "
+                 "⚠️ Cannot reach 192.168.1.40:8080. Ensure Beamlet is open on the target "
                  "device.");
              failed.background = 0xFFE65100;
              failed.persistent = true;

@@ -1,7 +1,9 @@
 //
 // Stands in for a program the code under test starts: writes its own path and its arguments, one
-// per line in UTF-8, to the file named by BEAMLET_TEST_RECORD (written aside, then moved there, so
-// that a reader never sees half of it).
+// per line in UTF-8, then the line "end", into a file of its own (named by its process id) in the
+// folder named by BEAMLET_TEST_RECORD. The file is written aside and then moved there, and the
+// reader also waits for "end", so that nobody ever reads half a record; each run of several
+// started at once keeps its own.
 
 #include <windows.h>
 
@@ -33,13 +35,15 @@ int main() {
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     for (int i = 1; arguments && i < count; ++i) lines += utf8(arguments[i]) + '\n';
     LocalFree(arguments);
+    lines += "end\n";
 
-    const std::wstring aside = std::wstring(record) + L".part";
+    const std::wstring name = std::wstring(record) + L"\\" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring aside = name + L".part";
     const HANDLE file = CreateFileW(aside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 2;
     DWORD written = 0;
     WriteFile(file, lines.data(), DWORD(lines.size()), &written, nullptr);
     CloseHandle(file);
-    return MoveFileExW(aside.c_str(), record, MOVEFILE_REPLACE_EXISTING) ? 0 : 2;
+    return MoveFileExW(aside.c_str(), (name + L".txt").c_str(), 0) ? 0 : 2;
 }
