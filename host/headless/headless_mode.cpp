@@ -89,8 +89,9 @@ int runHeadless(int argc, char** argv) {
     // Remote control asks the desktop's text-field state here too, on this thread.
     installMouseHelperChannel(&app, [] { return IsTextInputActiveNative(); });
 
-    auto state = std::make_unique<HomeScreenState>(
-        AppServices::system(std::make_shared<HeadlessNotifier>()));
+    AppServices services = AppServices::system(std::make_shared<HeadlessNotifier>());
+    if (services.discovery) services.discovery->kind = QStringLiteral("headless");
+    auto state = std::make_unique<HomeScreenState>(std::move(services));
     new LinkAnnouncer(state.get());
     new HeadlessConsole(state.get());
     state->start();
