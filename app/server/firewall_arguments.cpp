@@ -15,4 +15,18 @@ std::vector<std::string> firewallArgumentList(unsigned httpPort, unsigned udpPor
             "profile=any"};
 }
 
+std::vector<std::string> discoveryFirewallArgumentList(unsigned discoveryPort) {
+    return {"advfirewall",
+            "firewall",
+            "add",
+            "rule",
+            "name=Tessaro Discovery",
+            "dir=in",
+            "action=allow",
+            "protocol=UDP",
+            "localport=" + std::to_string(discoveryPort),
+            "remoteip=localsubnet",
+            "profile=any"};
+}
+
 }  // namespace beamlet

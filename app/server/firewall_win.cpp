@@ -34,15 +34,13 @@ std::wstring widen(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
 }
 
-}  // namespace
-
-// Declared in firewall.h as (quint16, quint16); quint16 is unsigned short.
-void openFirewallPorts(unsigned short httpPort, unsigned short udpPort) {
+// Starts netsh from the system folder with these arguments, without waiting for it.
+void startNetsh(const std::vector<std::string>& arguments) {
     const std::wstring folder = systemFolder();
     if (folder.empty()) return;
     const std::wstring program = folder + L'\\' + widen(kFirewallProgram) + L".exe";
     std::wstring commandLine = quoteArgument(program);
-    for (const std::string& argument : firewallArgumentList(httpPort, udpPort))
+    for (const std::string& argument : arguments)
         commandLine += L' ' + quoteArgument(widen(argument));  // the arguments are ASCII
 
     STARTUPINFOW startup{};
@@ -54,6 +52,17 @@ void openFirewallPorts(unsigned short httpPort, unsigned short udpPort) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
+}
+
+}  // namespace
+
+// Declared in firewall.h as (quint16, quint16); quint16 is unsigned short.
+void openFirewallPorts(unsigned short httpPort, unsigned short udpPort) {
+    startNetsh(firewallArgumentList(httpPort, udpPort));
+}
+
+void openDiscoveryFirewallPort(unsigned short discoveryPort) {
+    startNetsh(discoveryFirewallArgumentList(discoveryPort));
 }
 
 }  // namespace beamlet

@@ -20,6 +20,7 @@
 #include "history/history_list.h"
 #include "http/http_server.h"
 #include "remote/remote_control.h"
+#include "server/firewall.h"
 #include "session/server_start.h"
 
 namespace beamlet {
@@ -138,10 +139,19 @@ void HomeScreenState::applyDiscovery() {
         return;
     }
     if (m_discovery->isRunning()) return;
-    if (!m_discovery->start())
+    if (!m_discovery->start()) {
         logLine(QStringLiteral("Nearby devices are not available: UDP port %1: %2")
                     .arg(m_services.discovery->port)
                     .arg(m_discovery->errorString()));
+        return;
+    }
+    if (m_services.openFirewall) {
+        try {
+            openDiscoveryFirewallPort(m_discovery->boundPort());
+        } catch (...) {
+            // Best effort, like the server's rule.
+        }
+    }
 }
 
 void HomeScreenState::onNetworkChanged() {
