@@ -156,8 +156,19 @@ void HomeScreenState::applyDiscovery() {
 
 void HomeScreenState::onNetworkChanged() {
     // The address shown and announced follows the network; discovery speaks on the new one.
-    refreshLocalIp();
+    followNetwork();
     if (m_discovery) m_discovery->refreshInterfaces();
+}
+
+QCoro::Task<> HomeScreenState::followNetwork() {
+    const QPointer<LocalDevice> self = m_self;
+    const std::shared_ptr<NetworkEnvironment> network = m_services.network;
+    if (!network) co_return;
+    const std::optional<QString> ip = co_await getBestLocalIp(*network);
+    if (!self) co_return;
+    // Unlike a refresh, a network change may take the address away: the screens then wait
+    // for a network again instead of showing an address nobody can reach.
+    self->setLocalIp(ip.value_or(QString()));
 }
 
 void HomeScreenState::startConnectNearby(const QString& deviceId) {

@@ -91,6 +91,8 @@ public:
     // Starts the server unless it runs; finishes once it has started (or failed).
     QCoro::Task<> ensureServerRunning();
     QCoro::Task<> refreshLocalIp();
+    // After a network change: the best address now, or none when there is none.
+    QCoro::Task<> followNetwork();
 
     const AppServices& services() const { return m_services; }
 

@@ -52,8 +52,10 @@ private:
                     QStringLiteral("No network address is available: peers cannot reach "
                                    "this device until it joins a network."));
             m_noAddressShown = true;
+            m_lastLink.clear();
             return;
         }
+        m_noAddressShown = false;
         const QString link = connectionLink(ip, m_state->port());
         if (link == m_lastLink) return;
         m_lastLink = link;

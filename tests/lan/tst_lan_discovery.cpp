@@ -119,7 +119,8 @@ private Q_SLOTS:
     }
 
     // A clean exit says bye and is forgotten at once, long before the 90 s expiry; a killed
-    // program is forgotten when its entry expires (shortened here).
+    // program is forgotten when its entry expires (shortened here to 3 s, which also makes the
+    // leaving host say hello every second, so that only its silence can expire it).
     void leavingHostsAreForgotten() {
         VirtualLan lan;
         QVERIFY2(lan.build(), qPrintable(lan.error()));
@@ -127,35 +128,37 @@ private Q_SLOTS:
         const QString b = lan.addHost(QStringLiteral("b"), 2, QStringLiteral("203.0.113.11"));
         const QString c = lan.addHost(QStringLiteral("c"), 2, QStringLiteral("203.0.113.12"));
         QVERIFY2(!a.isEmpty() && !b.isEmpty() && !c.isEmpty(), qPrintable(lan.error()));
-
-        const auto patient = startOn(a);                        // 90 s expiry
-        const auto hasty = startOn(b, QStringLiteral("3000"));  // 3 s expiry
-        const auto leaving = startOn(c);
-        QVERIFY(patient && hasty && leaving);
+        const QString shortExpiry = QStringLiteral("3000");
         const QString address = QStringLiteral("203.0.113.12");
-        QVERIFY2(patient->waitForOutput(listed(address)), qPrintable(patient->output()));
-        QVERIFY2(hasty->waitForOutput(listed(address)), qPrintable(hasty->output()));
 
+        const auto patient = startOn(a);  // 90 s expiry
+        const auto hasty = startOn(b, shortExpiry);
+        const auto leaving = startOn(c, shortExpiry);
+        QVERIFY(patient && hasty && leaving);
+        QVERIFY2(patient->waitForOutput(listed(address)), qPrintable(patient->output()));
         QVERIFY(leaving->quit());
         QVERIFY2(patient->waitForOutput(gone(address), 30000), qPrintable(patient->output()));
-        QVERIFY2(hasty->waitForOutput(gone(address)), qPrintable(hasty->output()));
 
-        // Started again, then killed: no bye. The long expiry keeps it; the short one drops it.
-        const auto killed = startOn(c);
+        // Started again, then killed: no bye.
+        const auto killed = startOn(c, shortExpiry);
         QVERIFY(killed);
         const qsizetype mark = hasty->output().size();
+        const qsizetype patientMark = patient->output().size();
         QVERIFY2(hasty->waitForOutput(listed(address), 15000, mark), qPrintable(hasty->output()));
-        QVERIFY2(patient->waitForOutput(listed(address), 15000,
-                                        patient->output().indexOf(gone(address))),
+        QVERIFY2(patient->waitForOutput(listed(address), 15000, patientMark),
                  qPrintable(patient->output()));
+        // Alive, it stays listed past the short expiry.
+        QTest::qWait(4000);
+        QVERIFY2(hasty->output().indexOf(gone(address), mark) < 0, qPrintable(hasty->output()));
         killed->kill();
         QVERIFY2(hasty->waitForOutput(gone(address), 15000, mark), qPrintable(hasty->output()));
-        // Still listed where the expiry is 90 s.
-        const qsizetype patientMark = patient->output().size();
+        // Where the expiry is 90 s it is still listed.
+        const qsizetype listing = patient->output().size();
         patient->command(QStringLiteral("nearby"));
         QVERIFY2(patient->waitForOutput(QStringLiteral("(203.0.113.12, linux, headless)"), 10000,
-                                        patientMark),
+                                        listing),
                  qPrintable(patient->output()));
+        QVERIFY(patient->output().indexOf(gone(address), patientMark) < 0);
     }
 
     // Thousands of forged announcements from one host: the list stops at 64, the device heard
@@ -179,6 +182,8 @@ private Q_SLOTS:
             "import json,socket,urllib.request\n"
             "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
             "s.setsockopt(socket.IPPROTO_IP,socket.IP_MULTICAST_TTL,1)\n"
+            "s.setsockopt(socket.IPPROTO_IP,socket.IP_MULTICAST_IF,"
+            "socket.inet_aton('192.0.2.66'))\n"
             "for i in range(20000):\n"
             "  d=json.dumps({'beamlet':1,'type':'hello','id':'forged%d'%i,'seq':1,"
             "'name':'Forged %d'%i,'os':'linux','kind':'desktop','port':1+i}).encode()\n"
@@ -188,6 +193,12 @@ private Q_SLOTS:
         QCOMPARE(runIn(x, {QStringLiteral("python3"), QStringLiteral("-c"), flood}, &output), 0);
         QVERIFY2(output.contains("200"), output);
 
+        // The list fills: the 63 places left beside the real device.
+        const auto forgedListed = [&] {
+            return target->output().count(QStringLiteral("Nearby: Forged"));
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return forgedListed() >= 63; }, 15000),
+                 qPrintable(target->output()));
         const qsizetype mark = target->output().size();
         target->command(QStringLiteral("nearby"));
         QVERIFY2(target->waitForOutput(QStringLiteral("\n64. "), 15000, mark),
@@ -196,7 +207,7 @@ private Q_SLOTS:
         QVERIFY2(!listing.contains(QStringLiteral("\n65. ")), qPrintable(listing));
         QVERIFY2(listing.contains(QStringLiteral("1. linux Device (192.0.2.11,")),
                  qPrintable(listing));
-        QCOMPARE(target->output().count(QStringLiteral("Nearby: Forged")), 63);
+        QCOMPARE(forgedListed(), 63);
         QVERIFY(target->quit());
     }
 };

@@ -132,19 +132,24 @@ bool VirtualLan::build() {
 QString VirtualLan::addHost(const QString& label, int bridge, const QString& address,
                             int gatewaySubnet) {
     const QString ns = name(label);
-    const QString port = QStringLiteral("h%1").arg(m_hosts++);
     if (!run(QStringLiteral("ip"), words("netns add %1", {ns}))) return {};
     m_namespaces.append(ns);
-    const bool made =
-        ip(words("link set lo up"), ns) &&
-        // Made in place: the host's end is eth0 from the start, the switch's end a bridge port.
-        ip(words("link add name eth0 netns %1 type veth peer name %2 netns %3",
-                 {ns, port, m_switch})) &&
-        ip(words("link set %1 master br%2 up", {port, QString::number(bridge)}), m_switch) &&
-        ip(words("addr add %1/24 dev eth0", {address}), ns) && ip(words("link set eth0 up"), ns) &&
-        (gatewaySubnet < 0 ||
-         ip(words("route add default via %1.1", {kSubnets[gatewaySubnet]}), ns));
+    const bool made = ip(words("link set lo up"), ns) &&
+                      plug(ns, QStringLiteral("eth0"), bridge, address) &&
+                      (gatewaySubnet < 0 ||
+                       ip(words("route add default via %1.1", {kSubnets[gatewaySubnet]}), ns));
     return made ? ns : QString();
+}
+
+bool VirtualLan::plug(const QString& ns, const QString& interface, int bridge,
+                      const QString& address) {
+    const QString port = QStringLiteral("h%1").arg(m_hosts++);
+    // Made in place: the host's end has its name from the start, the switch's end is a port.
+    return ip(words("link add name %1 netns %2 type veth peer name %3 netns %4",
+                    {interface, ns, port, m_switch})) &&
+           ip(words("link set %1 master br%2 up", {port, QString::number(bridge)}), m_switch) &&
+           ip(words("addr add %1/24 dev %2", {address, interface}), ns) &&
+           ip(words("link set %1 up", {interface}), ns);
 }
 
 }  // namespace beamlet::test

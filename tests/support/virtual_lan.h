@@ -33,6 +33,8 @@ public:
     // namespace's name, empty on failure.
     QString addHost(const QString& label, int bridge, const QString& address,
                     int gatewaySubnet = -1);
+    // Another interface of host `ns`, named `interface`, on `bridge` with `address` (/24).
+    bool plug(const QString& ns, const QString& interface, int bridge, const QString& address);
     // Runs `ip` with these arguments, in `ns` when given; false with the output in error().
     bool ip(const QStringList& arguments, const QString& ns = {});
     // What starts a program inside a host: prepend to its command line.
