@@ -18,36 +18,41 @@ private Q_SLOTS:
             QTest::newRow(name) << bytes << !shown.isEmpty() << shown;
         };
         row("hello",
-            R"({"beamlet":1,"type":"hello","id":"ab12","seq":3,"name":"Desk","os":"linux",)"
-            R"("kind":"headless","port":8080})",
+            "{\"beamlet\":1,\"type\":\"hello\",\"id\":\"ab12\",\"seq\":3,\"name\":\"Desk\",\"os\":"
+            "\"linux\","
+            "\"kind\":\"headless\",\"port\":8080}",
             "hello ab12 3 Desk/linux/headless 8080");
         row("answer, other port",
-            R"({"beamlet":1,"type":"answer","id":"x","seq":1,"name":"N","os":"windows",)"
-            R"("kind":"desktop","port":9090})",
+            "{\"beamlet\":1,\"type\":\"answer\",\"id\":\"x\",\"seq\":1,\"name\":\"N\",\"os\":"
+            "\"windows\","
+            "\"kind\":\"desktop\",\"port\":9090}",
             "answer x 1 N/windows/desktop 9090");
-        row("bye, optional members missing", R"({"beamlet":1,"type":"bye","id":"x","port":8080})",
+        row("bye, optional members missing",
+            "{\"beamlet\":1,\"type\":\"bye\",\"id\":\"x\",\"port\":8080}",
             "bye x 0 //desktop 8080");
         row("unknown kind shown as desktop",
-            R"({"beamlet":1,"type":"hello","id":"x","kind":"phone","port":1})",
+            "{\"beamlet\":1,\"type\":\"hello\",\"id\":\"x\",\"kind\":\"phone\",\"port\":1}",
             "hello x 0 //desktop 1");
         row("control characters in the name become spaces",
             "{\"beamlet\":1,\"type\":\"hello\",\"id\":\"x\",\"name\":\"a\\nb\",\"port\":80}",
             "hello x 0 a b//desktop 80");
         row("an address field is ignored",
-            R"({"beamlet":1,"type":"hello","id":"x","ip":"10.9.9.9","port":80})",
+            "{\"beamlet\":1,\"type\":\"hello\",\"id\":\"x\",\"ip\":\"10.9.9.9\",\"port\":80}",
             "hello x 0 //desktop 80");
-        row("other version", R"({"beamlet":2,"type":"hello","id":"x","port":8080})", "");
-        row("no version", R"({"type":"hello","id":"x","port":8080})", "");
-        row("unknown type", R"({"beamlet":1,"type":"ping","id":"x","port":8080})", "");
-        row("no id", R"({"beamlet":1,"type":"hello","port":8080})", "");
-        row("id not text", R"({"beamlet":1,"type":"hello","id":7,"port":8080})", "");
-        row("port 0", R"({"beamlet":1,"type":"hello","id":"x","port":0})", "");
-        row("port too large", R"({"beamlet":1,"type":"hello","id":"x","port":65536})", "");
-        row("port as text", R"({"beamlet":1,"type":"hello","id":"x","port":"8080"})", "");
+        row("other version", "{\"beamlet\":2,\"type\":\"hello\",\"id\":\"x\",\"port\":8080}", "");
+        row("no version", "{\"type\":\"hello\",\"id\":\"x\",\"port\":8080}", "");
+        row("unknown type", "{\"beamlet\":1,\"type\":\"ping\",\"id\":\"x\",\"port\":8080}", "");
+        row("no id", "{\"beamlet\":1,\"type\":\"hello\",\"port\":8080}", "");
+        row("id not text", "{\"beamlet\":1,\"type\":\"hello\",\"id\":7,\"port\":8080}", "");
+        row("port 0", "{\"beamlet\":1,\"type\":\"hello\",\"id\":\"x\",\"port\":0}", "");
+        row("port too large", "{\"beamlet\":1,\"type\":\"hello\",\"id\":\"x\",\"port\":65536}", "");
+        row("port as text", "{\"beamlet\":1,\"type\":\"hello\",\"id\":\"x\",\"port\":\"8080\"}",
+            "");
         row("not JSON", "hello", "");
         row("JSON array", "[1,2]", "");
         row("empty", "", "");
-        QByteArray padded = R"({"beamlet":1,"type":"hello","id":"x","port":8080,"pad":")";
+        QByteArray padded =
+            "{\"beamlet\":1,\"type\":\"hello\",\"id\":\"x\",\"port\":8080,\"pad\":\"";
         padded += QByteArray(512 - padded.size() - 2, 'p') + "\"}";
         row("exactly 512 bytes", padded, "hello x 0 //desktop 8080");
         row("513 bytes", padded.insert(padded.size() - 2, 'p'), "");
