@@ -119,8 +119,8 @@ private Q_SLOTS:
     }
 
     // A clean exit says bye and is forgotten at once, long before the 90 s expiry; a killed
-    // program is forgotten when its entry expires (shortened here to 3 s, which also makes the
-    // leaving host say hello every second, so that only its silence can expire it).
+    // program is forgotten when its entry expires (shortened here to 5 s, which also makes the
+    // leaving host say hello every 1.7 s, so that only its silence can expire it).
     void leavingHostsAreForgotten() {
         VirtualLan lan;
         QVERIFY2(lan.build(), qPrintable(lan.error()));
@@ -128,7 +128,7 @@ private Q_SLOTS:
         const QString b = lan.addHost(QStringLiteral("b"), 2, QStringLiteral("203.0.113.11"));
         const QString c = lan.addHost(QStringLiteral("c"), 2, QStringLiteral("203.0.113.12"));
         QVERIFY2(!a.isEmpty() && !b.isEmpty() && !c.isEmpty(), qPrintable(lan.error()));
-        const QString shortExpiry = QStringLiteral("3000");
+        const QString shortExpiry = QStringLiteral("5000");
         const QString address = QStringLiteral("203.0.113.12");
 
         const auto patient = startOn(a);  // 90 s expiry
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QVERIFY2(patient->waitForOutput(listed(address), 15000, patientMark),
                  qPrintable(patient->output()));
         // Alive, it stays listed past the short expiry.
-        QTest::qWait(4000);
+        QTest::qWait(6000);
         QVERIFY2(hasty->output().indexOf(gone(address), mark) < 0, qPrintable(hasty->output()));
         killed->kill();
         QVERIFY2(hasty->waitForOutput(gone(address), 15000, mark), qPrintable(hasty->output()));
@@ -159,6 +159,42 @@ private Q_SLOTS:
                                         listing),
                  qPrintable(patient->output()));
         QVERIFY(patient->output().indexOf(gone(address), patientMark) < 0);
+    }
+
+    // Switched off, a program says bye and announces nothing, also after a restart (the switch
+    // is saved); switched on again, it is listed again.
+    void switchedOffNothingIsAnnounced() {
+        VirtualLan lan;
+        QVERIFY2(lan.build(), qPrintable(lan.error()));
+        const QString a = lan.addHost(QStringLiteral("a"), 0, QStringLiteral("192.0.2.10"));
+        const QString b = lan.addHost(QStringLiteral("b"), 0, QStringLiteral("192.0.2.11"));
+        QVERIFY2(!a.isEmpty() && !b.isEmpty(), qPrintable(lan.error()));
+        const auto shy = startOn(a);
+        const auto watcher = startOn(b);
+        QVERIFY(shy && watcher);
+        const QString address = QStringLiteral("192.0.2.10");
+        QVERIFY2(watcher->waitForOutput(listed(address)), qPrintable(watcher->output()));
+
+        shy->command(QStringLiteral("discovery off"));
+        QVERIFY2(watcher->waitForOutput(gone(address)), qPrintable(watcher->output()));
+        QVERIFY(shy->quit());
+        qsizetype mark = watcher->output().size();
+        QVERIFY(shy->start());
+        // Past its would-be hellos at 0, 1 and 3 s: none came.
+        QTest::qWait(3500);
+        QVERIFY2(watcher->output().indexOf(listed(address), mark) < 0,
+                 qPrintable(watcher->output()));
+        qsizetype shyMark = shy->output().size();
+        shy->command(QStringLiteral("nearby"));
+        QVERIFY(shy->waitForOutput(QStringLiteral("Discovery is off"), 10000, shyMark));
+
+        shyMark = shy->output().size();
+        shy->command(QStringLiteral("discovery on"));
+        QVERIFY2(watcher->waitForOutput(listed(address), 15000, mark),
+                 qPrintable(watcher->output()));
+        // The watcher answers the newcomer, and is listed by it again.
+        QVERIFY2(shy->waitForOutput(listed(QStringLiteral("192.0.2.11")), 15000, shyMark),
+                 qPrintable(shy->output()));
     }
 
     // Thousands of forged announcements from one host: the list stops at 64, the device heard

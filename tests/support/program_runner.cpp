@@ -41,11 +41,13 @@ bool ProgramRunner::start(int timeoutMs) {
     // namespace would keep that namespace alive.
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
 #endif
+    // A second start waits for its own line, not the first run's.
+    const qsizetype from = output().size();
     QStringList command = m_launcher;
     command << QStringLiteral(BEAMLET_EXECUTABLE) << QStringLiteral("--headless");
     m_process.start(command.takeFirst(), command);
     if (!m_process.waitForStarted(timeoutMs)) return false;
-    return waitForOutput(QStringLiteral("Server running on"), timeoutMs);
+    return waitForOutput(QStringLiteral("Server running on"), timeoutMs, from);
 }
 
 void ProgramRunner::command(const QString& line) {
