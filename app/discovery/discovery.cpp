@@ -172,6 +172,8 @@ void Discovery::announce(DiscoveryDatagram::Type type) {
     if (!m_socket) return;
     const QByteArray bytes = encodeDiscoveryDatagram(datagram(type));
     const QHostAddress group(QString::fromLatin1(kDiscoveryGroup));
+    // The port bound: the same as the setting, unless that asked for any free port.
+    const quint16 port = m_socket->localPort();
     QList<int> multicastSent;
     for (const DiscoveryInterface& interface : std::as_const(m_interfaces)) {
         // Out of each interface by name, so every network this computer is on hears it.
@@ -179,13 +181,13 @@ void Discovery::announce(DiscoveryDatagram::Type type) {
             const QNetworkInterface system = QNetworkInterface::interfaceFromIndex(interface.index);
             if (system.isValid()) {
                 m_socket->setMulticastInterface(system);
-                m_socket->writeDatagram(bytes, group, m_settings.port);
+                m_socket->writeDatagram(bytes, group, port);
                 multicastSent.append(interface.index);
             }
         }
         // Also broadcast: some access points drop multicast between clients.
         if (!interface.broadcast.isNull())
-            m_socket->writeDatagram(bytes, interface.broadcast, m_settings.port);
+            m_socket->writeDatagram(bytes, interface.broadcast, port);
     }
 }
 
