@@ -77,6 +77,8 @@ def beamlet_environment(home, http_port, udp_port):
         "BEAMLET_UDP_PORT": str(udp_port),
         # A closed loopback port: the route probe fails at once and sends nothing anywhere.
         "BEAMLET_ROUTE_PROBE": "127.0.0.1:%d" % free_port(),
+        # No announcements on the machine's real network.
+        "BEAMLET_DISCOVERY": "off",
         "QT_QPA_PLATFORM": "offscreen",
     })
     return env

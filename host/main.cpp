@@ -43,7 +43,8 @@ int beamletMain(int argc, char** argv) {
             "Opens its window on a desktop. With --headless (or without a display) it runs in\n"
             "the terminal and reads commands on standard input; type help for the list.\n"
             "Environment: BEAMLET_HTTP_PORT (8080), BEAMLET_UDP_PORT (8081),\n"
-            "BEAMLET_ROUTE_PROBE (host:port of the route probe).\n");
+            "BEAMLET_ROUTE_PROBE (host:port of the route probe), BEAMLET_DISCOVERY_PORT (8082),\n"
+            "BEAMLET_DISCOVERY=off (no nearby devices in this run).\n");
         return 0;
     }
 

@@ -58,4 +58,22 @@ void saveThemePreset(int index) {
     throwOnError(*store, "Cannot save preferences");
 }
 
+std::optional<bool> storedDiscoveryEnabled() {
+    auto store = openStore();
+    throwOnError(*store, "Cannot read preferences");
+    const QVariant value = store->value(QLatin1String(kDiscoveryEnabled));
+    if (!value.isValid()) return std::nullopt;
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true")) return true;
+    if (text == QLatin1String("false")) return false;
+    return std::nullopt;
+}
+
+void saveDiscoveryEnabled(bool enabled) {
+    auto store = openStore();
+    store->setValue(QLatin1String(kDiscoveryEnabled), enabled);
+    store->sync();
+    throwOnError(*store, "Cannot save preferences");
+}
+
 }  // namespace beamlet::preferences

@@ -15,5 +15,7 @@ QList<FirewallCommand> firewallCommands(quint16 httpPort, quint16 udpPort);
 // Starts the platform's firewall command without waiting for it; does nothing on systems
 // without one. Never reports a failure.
 void openFirewallPorts(quint16 httpPort, quint16 udpPort);
+// The same for the discovery port's rule.
+void openDiscoveryFirewallPort(quint16 discoveryPort);
 
 }  // namespace beamlet

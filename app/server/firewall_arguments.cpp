@@ -4,12 +4,13 @@ namespace beamlet {
 
 namespace {
 
-std::vector<std::string> inboundRule(const std::string& protocol, unsigned port) {
+std::vector<std::string> inboundRule(const std::string& name, const std::string& protocol,
+                                     unsigned port) {
     return {"advfirewall",
             "firewall",
             "add",
             "rule",
-            "name=Beamlet",
+            "name=" + name,
             "dir=in",
             "action=allow",
             "protocol=" + protocol,
@@ -22,7 +23,11 @@ std::vector<std::string> inboundRule(const std::string& protocol, unsigned port)
 
 std::vector<std::vector<std::string>> firewallRuleArgumentLists(unsigned httpPort,
                                                                 unsigned udpPort) {
-    return {inboundRule("TCP", httpPort), inboundRule("UDP", udpPort)};
+    return {inboundRule("Beamlet", "TCP", httpPort), inboundRule("Beamlet", "UDP", udpPort)};
+}
+
+std::vector<std::string> discoveryFirewallArgumentList(unsigned discoveryPort) {
+    return inboundRule("Beamlet Discovery", "UDP", discoveryPort);
 }
 
 }  // namespace beamlet

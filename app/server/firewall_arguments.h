@@ -15,4 +15,7 @@ inline constexpr const char* kFirewallProgram = "netsh";
 std::vector<std::vector<std::string>> firewallRuleArgumentLists(unsigned httpPort,
                                                                 unsigned udpPort);
 
+// The netsh arguments of the inbound UDP rule for the discovery port, from the local subnet only.
+std::vector<std::string> discoveryFirewallArgumentList(unsigned discoveryPort);
+
 }  // namespace beamlet

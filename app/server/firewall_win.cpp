@@ -34,28 +34,36 @@ std::wstring widen(const std::string& ascii) {
     return std::wstring(ascii.begin(), ascii.end());
 }
 
+// Starts netsh from the system folder with these arguments, without waiting for it.
+void startNetsh(const std::vector<std::string>& arguments) {
+    const std::wstring folder = systemFolder();
+    if (folder.empty()) return;
+    const std::wstring program = folder + L'\\' + widen(kFirewallProgram) + L".exe";
+    std::wstring commandLine = quoteArgument(program);
+    for (const std::string& argument : arguments)
+        commandLine += L' ' + quoteArgument(widen(argument));  // the arguments are ASCII
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    // Not waited for: the rules are best effort and need rights the user may not have.
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
 }  // namespace
 
 // Declared in firewall.h as (quint16, quint16); quint16 is unsigned short.
 void openFirewallPorts(unsigned short httpPort, unsigned short udpPort) {
-    const std::wstring folder = systemFolder();
-    if (folder.empty()) return;
-    const std::wstring program = folder + L'\\' + widen(kFirewallProgram) + L".exe";
-    for (const std::vector<std::string>& rule : firewallRuleArgumentLists(httpPort, udpPort)) {
-        std::wstring commandLine = quoteArgument(program);
-        for (const std::string& argument : rule)
-            commandLine += L' ' + quoteArgument(widen(argument));  // the arguments are ASCII
+    for (const std::vector<std::string>& rule : firewallRuleArgumentLists(httpPort, udpPort))
+        startNetsh(rule);
+}
 
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process{};
-        // Not waited for: the rules are best effort and need rights the user may not have.
-        if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                           CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-    }
+void openDiscoveryFirewallPort(unsigned short discoveryPort) {
+    startNetsh(discoveryFirewallArgumentList(discoveryPort));
 }
 
 }  // namespace beamlet

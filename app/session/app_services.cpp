@@ -42,6 +42,26 @@ std::optional<ProbeTarget> parseProbeTarget(const QString& text) {
     return ProbeTarget{host, static_cast<quint16>(port)};
 }
 
+std::optional<DiscoverySettings> discoveryFromEnvironment(quint16 udpPort) {
+    if (qEnvironmentVariable("BEAMLET_DISCOVERY").trimmed() == QLatin1String("off"))
+        return std::nullopt;
+    DiscoverySettings settings;
+    const quint16 port = portFromEnvironment("BEAMLET_DISCOVERY_PORT", 8082);
+    // Peers of an older kind listen on the remote-control port and would take these datagrams
+    // for commands.
+    if (port == 8081 || port == udpPort)
+        logLine(QStringLiteral("Ignoring BEAMLET_DISCOVERY_PORT=%1: that is the remote-control "
+                               "port; using 8082")
+                    .arg(port));
+    else
+        settings.port = port;
+    const QByteArray expiry = qgetenv("BEAMLET_DISCOVERY_EXPIRY_MS");
+    bool ok = false;
+    const int expiryMs = expiry.trimmed().toInt(&ok);
+    if (ok && expiryMs >= 100) settings.expiry = std::chrono::milliseconds(expiryMs);
+    return settings;
+}
+
 }  // namespace
 
 AppServices AppServices::system(std::shared_ptr<Notifier> notifier) {
@@ -71,6 +91,7 @@ AppServices AppServices::system(std::shared_ptr<Notifier> notifier) {
     services.hostName = QSysInfo::machineHostName();
     services.httpPort = portFromEnvironment("BEAMLET_HTTP_PORT", 8080);
     services.udpPort = portFromEnvironment("BEAMLET_UDP_PORT", 8081);
+    services.discovery = discoveryFromEnvironment(services.udpPort);
     return services;
 }
 

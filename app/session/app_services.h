@@ -4,6 +4,7 @@
 #include "core/folder_locator.h"
 #include "core/local_address.h"
 #include "core/notifier.h"
+#include "discovery/discovery.h"
 #include "remote/remote_control_hooks.h"
 #include "remote/sender_filter.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace beamlet {
 
@@ -19,6 +21,7 @@ namespace beamlet {
 struct SessionTimings {
     std::chrono::milliseconds clipboardWatch{1000};  // between two clipboard checks
     std::chrono::milliseconds pairingRetry{500};     // before the second pairing attempt
+    std::chrono::milliseconds networkWatch{2000};    // between two looks at the interfaces
 };
 
 // Everything the application asks of the outside world, gathered so that tests and headless mode
@@ -35,10 +38,15 @@ struct AppServices {
     quint16 httpPort = 8080;
     quint16 udpPort = 8081;
     bool openFirewall = true;  // tests switch the firewall command off
+    // Nearby devices on the local network; absent where the program may not announce itself
+    // (tests that are not on a network of their own).
+    std::optional<DiscoverySettings> discovery;
     SessionTimings timings;
 
     // The real system: ports and route-probe target from BEAMLET_HTTP_PORT, BEAMLET_UDP_PORT and
-    // BEAMLET_ROUTE_PROBE (host:port) when set. `notifier` is the caller's.
+    // BEAMLET_ROUTE_PROBE (host:port) when set; discovery on BEAMLET_DISCOVERY_PORT, its expiry
+    // from BEAMLET_DISCOVERY_EXPIRY_MS, and none at all with BEAMLET_DISCOVERY=off. `notifier` is
+    // the caller's.
     static AppServices system(std::shared_ptr<Notifier> notifier);
 };
 

@@ -10,13 +10,17 @@
 #include "core/device_registry.h"
 #include "core/local_device.h"
 #include "core/log_line.h"
+#include "core/network_watch.h"
 #include "core/pairing_requests.h"
 #include "core/percent_text.h"
 #include "core/preferences.h"
 #include "core/transfer_display.h"
+#include "discovery/discovery.h"
+#include "discovery/nearby_devices.h"
 #include "history/history_list.h"
 #include "http/http_server.h"
 #include "remote/remote_control.h"
+#include "server/firewall.h"
 #include "session/server_start.h"
 
 #include <QCoro/QCoroSignal>
@@ -52,7 +56,9 @@ HomeScreenState::HomeScreenState(AppServices services, QObject* parent)
       m_pairingRequests(new PairingRequests(m_devices, {}, {}, this)),
       m_history(new HistoryList(this)),
       m_transfer(new TransferDisplay(this)),
-      m_clipboardMemory(new ClipboardMemory(this)) {
+      m_clipboardMemory(new ClipboardMemory(this)),
+      m_networkWatch(new NetworkWatch(m_services.timings.networkWatch, this)) {
+    if (m_services.discovery) m_discovery = new Discovery(*m_services.discovery, m_self, this);
     m_clipboardWatch = new client::ClipboardWatch(
         {m_services.clipboard, m_services.notifier, m_clipboardMemory, m_devices, m_self, m_history,
          m_services.timings.clipboardWatch},
@@ -80,10 +86,15 @@ HomeScreenState::HomeScreenState(AppServices services, QObject* parent)
             &HomeScreenState::autoSyncClipboardChanged);
     connect(m_clipboardWatch, &client::ClipboardWatch::broadcastingChanged, this,
             &HomeScreenState::isBroadcastingClipboardChanged);
+    // Announced once the server runs: the port it bound is part of the announcement.
+    connect(this, &HomeScreenState::serverChanged, this, &HomeScreenState::applyDiscovery);
+    connect(m_networkWatch, &NetworkWatch::changed, this, &HomeScreenState::onNetworkChanged);
 }
 
 HomeScreenState::~HomeScreenState() {
     m_clipboardWatch->stop();
+    // Peers forget this device at once rather than after the expiry.
+    if (m_discovery) m_discovery->stop();
     // Closed here, while every member is still intact, so that handlers woken by the dropped
     // connections still find whole collaborators.
     if (m_server) {
@@ -95,8 +106,80 @@ HomeScreenState::~HomeScreenState() {
 void HomeScreenState::start() {
     // Started in this order and none awaited: they interleave on the event loop.
     loadMyDeviceName();
+    try {
+        m_discoveryEnabled = preferences::storedDiscoveryEnabled().value_or(true);
+    } catch (const std::exception&) {
+        // Unreadable preferences: discovery stays on, its default.
+    }
     initServer();
     m_clipboardWatch->start();
+    m_networkWatch->start();
+}
+
+NearbyDevices* HomeScreenState::nearbyDevices() const {
+    return m_discovery ? m_discovery->devices() : nullptr;
+}
+
+bool HomeScreenState::switchDiscovery(bool on) {
+    bool saved = true;
+    try {
+        preferences::saveDiscoveryEnabled(on);
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Cannot save the discovery setting: ") +
+                QString::fromUtf8(error.what()));
+        saved = false;
+    }
+    if (m_discoveryEnabled != on) {
+        m_discoveryEnabled = on;
+        applyDiscovery();
+        Q_EMIT discoveryEnabledChanged();
+    }
+    return saved;
+}
+
+void HomeScreenState::applyDiscovery() {
+    if (!m_discovery) return;
+    if (!m_discoveryEnabled || !m_server) {
+        m_discovery->stop();
+        return;
+    }
+    if (m_discovery->isRunning()) return;
+    if (!m_discovery->start()) {
+        logLine(QStringLiteral("Nearby devices are not available: UDP port %1: %2")
+                    .arg(m_services.discovery->port)
+                    .arg(m_discovery->errorString()));
+        return;
+    }
+    if (m_services.openFirewall) {
+        try {
+            openDiscoveryFirewallPort(m_discovery->boundPort());
+        } catch (...) {
+            // Best effort, like the server's rule.
+        }
+    }
+}
+
+void HomeScreenState::onNetworkChanged() {
+    // The address shown and announced follows the network; discovery speaks on the new one.
+    followNetwork();
+    if (m_discovery) m_discovery->refreshInterfaces();
+}
+
+QCoro::Task<> HomeScreenState::followNetwork() {
+    const QPointer<LocalDevice> self = m_self;
+    const std::shared_ptr<NetworkEnvironment> network = m_services.network;
+    if (!network) co_return;
+    const std::optional<QString> ip = co_await getBestLocalIp(*network);
+    if (!self) co_return;
+    // Unlike a refresh, a network change may take the address away: the screens then wait
+    // for a network again instead of showing an address nobody can reach.
+    self->setLocalIp(ip.value_or(QString()));
+}
+
+void HomeScreenState::startConnectNearby(const QString& deviceId) {
+    const NearbyDevices* nearby = nearbyDevices();
+    const NearbyDevice* device = nearby ? nearby->find(deviceId) : nullptr;
+    if (device) startConnect(device->link());
 }
 
 void HomeScreenState::onResumed() {

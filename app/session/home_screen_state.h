@@ -16,7 +16,10 @@ class ClientPrompts;
 class ClipboardMemory;
 class DeviceRegistry;
 class HistoryList;
+class Discovery;
 class LocalDevice;
+class NearbyDevices;
+class NetworkWatch;
 class PairingRequests;
 class TransferDisplay;
 
@@ -62,6 +65,12 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString browserAddress READ browserAddress NOTIFY addressChanged)
     // "{localIp}:{port}".
     Q_PROPERTY(QString hostAndPort READ hostAndPort NOTIFY addressChanged)
+    // Copies of the program heard on the local network; empty while discovery is off.
+    Q_PROPERTY(NearbyDevices* nearbyDevices READ nearbyDevices CONSTANT)
+    Q_MOC_INCLUDE("discovery/nearby_devices.h")
+    // The user's switch: announce this device and list nearby ones. Saved; on by default.
+    Q_PROPERTY(bool discoveryEnabled READ discoveryEnabled WRITE switchDiscovery NOTIFY
+                   discoveryEnabledChanged)
     // The transfer card's percentage, one decimal: "12.3%".
     Q_PROPERTY(QString transferPercent READ transferPercent NOTIFY transferProgressChanged)
 
@@ -80,6 +89,8 @@ public:
     // Starts the server unless it runs or is starting; finishes once it has started (or failed).
     QCoro::Task<> ensureServerRunning();
     QCoro::Task<> refreshLocalIp();
+    // After a network change: the best address now, or none when there is none.
+    QCoro::Task<> followNetwork();
 
     const AppServices& services() const { return m_services; }
 
@@ -93,6 +104,16 @@ public:
     ClipboardMemory& clipboardMemory() const { return *m_clipboardMemory; }
     client::ClipboardWatch& clipboardWatch() const { return *m_clipboardWatch; }
     RemoteControlHooks& remote() const { return *m_remote; }
+
+    // Null where this run may not use discovery (see AppServices::discovery).
+    NearbyDevices* nearbyDevices() const;
+    bool discoveryAvailable() const { return m_discovery != nullptr; }
+    bool discoveryEnabled() const { return m_discoveryEnabled; }
+    // Saves the choice, then starts announcing or says bye and empties the list. Returns false
+    // when the choice could not be saved (it still applies to this run).
+    bool switchDiscovery(bool on);
+    // Connects to a nearby device exactly as typing its address would.
+    Q_INVOKABLE void startConnectNearby(const QString& deviceId);
 
     QString localIp() const;  // empty: none chosen
     // The configured port until the server start reports the one it bound (port 0 in the
@@ -185,6 +206,7 @@ Q_SIGNALS:
     void isBroadcastingClipboardChanged();
     void serverChanged();
     void addressChanged();
+    void discoveryEnabledChanged();
     void closeTopDialogRequested();
     void qrDialogRequested();
     void webShareDialogRequested(const QString& address);
@@ -197,6 +219,8 @@ private:
     client::PairingContext pairingContext();
     client::TransferContext transferContext();
     client::MessageContext messageContext();
+    void applyDiscovery();
+    void onNetworkChanged();
 
     AppServices m_services;
     // Children of this object: they go with it, and every operation holding one of them
@@ -210,6 +234,9 @@ private:
     client::ClipboardWatch* m_clipboardWatch;
     std::shared_ptr<RemoteControlHooks> m_remote;
     std::unique_ptr<http::HttpServer> m_server;
+    Discovery* m_discovery = nullptr;
+    bool m_discoveryEnabled = true;
+    NetworkWatch* m_networkWatch;
     bool m_isQrDialogOpen = false;
     bool m_serverStarting = false;
     std::shared_ptr<ClientPrompts> m_prompts;

@@ -4,6 +4,7 @@
 #include "core/log_line.h"
 #include "core/pairing_requests.h"
 #include "core/prompts.h"
+#include "discovery/nearby_devices.h"
 #include "headless/stdin_lines.h"
 #include "history/history_list.h"
 #include "session/home_screen_state.h"
@@ -50,6 +51,9 @@ namespace {
 const char* const kHelp =
     "Commands:\n"
     "  connect LINK                      pair with a device (BEAMLET://ip[:port] or ip[:port])\n"
+    "  nearby                            list the devices found on the local network\n"
+    "  connect N                         pair with the Nth nearby device\n"
+    "  discovery on|off                  announce this device and look for nearby ones\n"
     "  devices                           list the connected devices and pairing requests\n"
     "  allow ADDRESS                     let a device that asked join the connected devices\n"
     "  deny ADDRESS                      refuse it (it is not asked about for 10 minutes)\n"
@@ -106,6 +110,19 @@ QString describe(const DeviceRecord& device) {
     return QStringLiteral("%1 (%2)").arg(printable(device.name), printable(device.ip));
 }
 
+QString describe(const NearbyDevice& device) {
+    return QStringLiteral("%1 (%2, %3, %4)")
+        .arg(printable(device.name), device.link(), printable(device.os), device.kind);
+}
+
+// "connect 2": a number small enough to be a place in the nearby list, not an address.
+std::optional<int> nearbyNumber(const QString& text) {
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    if (!ok || number < 1 || number > NearbyDevices::kMaxEntries) return std::nullopt;
+    return number;
+}
+
 // Splits "--to ADDRESS" off the front of the arguments.
 QStringList takeTargets(QStringList& arguments, const QStringList& connected) {
     if (arguments.size() >= 2 && arguments.first() == QLatin1String("--to")) {
@@ -129,6 +146,19 @@ HeadlessConsole::HeadlessConsole(HomeScreenState* state)
             logLine(QStringLiteral("Pairing request: %1 (%2) — type \"allow %2\" or \"deny %2\"")
                         .arg(printable(name), printable(address)));
         });
+    if (NearbyDevices* nearby = state->nearbyDevices()) {
+        connect(nearby, &QAbstractItemModel::rowsInserted, this,
+                [nearby](const QModelIndex&, int first, int last) {
+                    for (int row = first; row <= last; ++row)
+                        logLine(QStringLiteral("Nearby: ") + describe(nearby->devices().at(row)));
+                });
+        connect(nearby, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [nearby](const QModelIndex&, int first, int last) {
+                    for (int row = first; row <= last; ++row)
+                        logLine(QStringLiteral("No longer nearby: ") +
+                                describe(nearby->devices().at(row)));
+                });
+    }
 }
 
 HeadlessConsole::~HeadlessConsole() = default;
@@ -149,8 +179,53 @@ void HeadlessConsole::handleLine(const QString& line) {
             logLine(QStringLiteral("Usage: connect LINK"));
             return;
         }
-        m_prompts->connectionText = rest.trimmed();
+        QString link = rest.trimmed();
+        if (const std::optional<int> number = nearbyNumber(link)) {
+            const NearbyDevices* nearby = state.nearbyDevices();
+            if (!nearby || *number > nearby->count()) {
+                logLine(
+                    QStringLiteral("No nearby device %1 (type nearby for the list).").arg(*number));
+                return;
+            }
+            link = nearby->devices().at(*number - 1).link();
+        }
+        m_prompts->connectionText = link;
         state.handleScan();
+    } else if (command == QLatin1String("nearby")) {
+        const NearbyDevices* nearby = state.nearbyDevices();
+        if (!nearby || !state.discoveryEnabled()) {
+            logLine(QStringLiteral("Discovery is off (type \"discovery on\")."));
+            return;
+        }
+        if (nearby->count() == 0)
+            logLine(
+                QStringLiteral("No nearby devices found. The devices must be on the same "
+                               "network; guest networks, access-point isolation, firewalls "
+                               "and VPNs block it. A typed address always works."));
+        for (int i = 0; i < nearby->count(); ++i) {
+            const NearbyDevice& device = nearby->devices().at(i);
+            const bool connected = state.devices().isKnown(device.link());
+            logLine(
+                QStringLiteral("%1. %2%3")
+                    .arg(i + 1)
+                    .arg(describe(device), connected ? QStringLiteral(" — connected") : QString()));
+        }
+    } else if (command == QLatin1String("discovery")) {
+        if (arguments != QStringList{QStringLiteral("on")} &&
+            arguments != QStringList{QStringLiteral("off")}) {
+            logLine(QStringLiteral("Usage: discovery on|off"));
+            return;
+        }
+        if (!state.discoveryAvailable()) {
+            logLine(
+                QStringLiteral("Discovery is not available in this run (BEAMLET_DISCOVERY=off)."));
+            return;
+        }
+        const bool on = arguments.first() == QLatin1String("on");
+        state.switchDiscovery(on);
+        logLine(on ? QStringLiteral("Discovery is on: this device announces itself and lists "
+                                    "nearby ones.")
+                   : QStringLiteral("Discovery is off: nothing is announced."));
     } else if (command == QLatin1String("devices")) {
         const QList<DeviceRecord>& devices = state.devices().devices();
         if (devices.isEmpty()) logLine(QStringLiteral("No connected devices."));

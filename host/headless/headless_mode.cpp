@@ -52,8 +52,10 @@ private:
                     QStringLiteral("No network address is available: peers cannot reach "
                                    "this device until it joins a network."));
             m_noAddressShown = true;
+            m_lastLink.clear();
             return;
         }
+        m_noAddressShown = false;
         const QString link = connectionLink(ip, m_state->port());
         if (link == m_lastLink) return;
         m_lastLink = link;
@@ -89,8 +91,9 @@ int runHeadless(int argc, char** argv) {
     // Remote control asks the desktop's text-field state here too, on this thread.
     installMouseHelperChannel(&app, [] { return IsTextInputActiveNative(); });
 
-    auto state = std::make_unique<HomeScreenState>(
-        AppServices::system(std::make_shared<HeadlessNotifier>()));
+    AppServices services = AppServices::system(std::make_shared<HeadlessNotifier>());
+    if (services.discovery) services.discovery->kind = QStringLiteral("headless");
+    auto state = std::make_unique<HomeScreenState>(std::move(services));
     new LinkAnnouncer(state.get());
     new HeadlessConsole(state.get());
     state->start();

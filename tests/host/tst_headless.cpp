@@ -35,6 +35,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("BEAMLET_UDP_PORT"), QStringLiteral("0"));
         env.insert(QStringLiteral("BEAMLET_ROUTE_PROBE"),
                    QStringLiteral("127.0.0.1:%1").arg(closedPort));
+        env.insert(QStringLiteral("BEAMLET_DISCOVERY"), QStringLiteral("off"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the program picks offscreen itself
 
         QProcess program;

@@ -15,6 +15,9 @@ class AppServicesTest : public QObject {
         qunsetenv("BEAMLET_HTTP_PORT");
         qunsetenv("BEAMLET_UDP_PORT");
         qunsetenv("BEAMLET_ROUTE_PROBE");
+        qunsetenv("BEAMLET_DISCOVERY");
+        qunsetenv("BEAMLET_DISCOVERY_PORT");
+        qunsetenv("BEAMLET_DISCOVERY_EXPIRY_MS");
     }
 
 private Q_SLOTS:
@@ -48,6 +51,44 @@ private Q_SLOTS:
         QCOMPARE(services.notifier, std::static_pointer_cast<Notifier>(notifier));
         QVERIFY(services.folders && services.clipboard && services.network && services.makeRemote);
         QVERIFY(services.openFirewall);
+    }
+
+    // The discovery port moves, but never onto a remote-control port, where older peers would
+    // take announcements for commands; "off" leaves discovery out of the run.
+    void discoverySettings_data() {
+        QTest::addColumn<QByteArray>("switch_");
+        QTest::addColumn<QByteArray>("port");
+        QTest::addColumn<QByteArray>("expiry");
+        QTest::addColumn<int>("discoveryPort");  // -1: no discovery
+        QTest::addColumn<int>("expiryMs");
+
+        QTest::newRow("defaults") << QByteArray() << QByteArray() << QByteArray() << 8082 << 90000;
+        QTest::newRow("moved, shortened")
+            << QByteArray() << QByteArray("9082") << QByteArray("3000") << 9082 << 3000;
+        QTest::newRow("8081 refused")
+            << QByteArray() << QByteArray("8081") << QByteArray() << 8082 << 90000;
+        QTest::newRow("the configured UDP port refused")
+            << QByteArray() << QByteArray("9091") << QByteArray() << 8082 << 90000;
+        QTest::newRow("malformed expiry ignored")
+            << QByteArray() << QByteArray() << QByteArray("soon") << 8082 << 90000;
+        QTest::newRow("off") << QByteArray("off") << QByteArray() << QByteArray() << -1 << 0;
+    }
+
+    void discoverySettings() {
+        QFETCH(QByteArray, switch_);
+        QFETCH(QByteArray, port);
+        QFETCH(QByteArray, expiry);
+        QFETCH(int, discoveryPort);
+        QFETCH(int, expiryMs);
+        qputenv("BEAMLET_UDP_PORT", "9091");
+        if (!switch_.isNull()) qputenv("BEAMLET_DISCOVERY", switch_);
+        if (!port.isNull()) qputenv("BEAMLET_DISCOVERY_PORT", port);
+        if (!expiry.isNull()) qputenv("BEAMLET_DISCOVERY_EXPIRY_MS", expiry);
+        const AppServices services = AppServices::system(nullptr);
+        QCOMPARE(services.discovery.has_value(), discoveryPort >= 0);
+        if (!services.discovery) return;
+        QCOMPARE(int(services.discovery->port), discoveryPort);
+        QCOMPARE(int(services.discovery->expiry.count()), expiryMs);
     }
 
     void routeProbeGoesWhereTheSettingSays() {

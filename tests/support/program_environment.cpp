@@ -38,6 +38,8 @@ QProcessEnvironment sandboxedProgramEnvironment(const QString& home, quint16 htt
     env.insert(QStringLiteral("BEAMLET_UDP_PORT"), QString::number(udpPort));
     env.insert(QStringLiteral("BEAMLET_ROUTE_PROBE"),
                QStringLiteral("127.0.0.1:%1").arg(freeTcpPort()));
+    // No announcements on the machine's real network; the virtual LAN's tests switch it on.
+    env.insert(QStringLiteral("BEAMLET_DISCOVERY"), QStringLiteral("off"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
 }

@@ -5,6 +5,10 @@
 
 #include <csignal>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 namespace beamlet::test {
 
 ProgramRunner::ProgramRunner(Mode mode) : m_mode(mode) {
@@ -25,12 +29,25 @@ ProgramRunner::~ProgramRunner() {
 bool ProgramRunner::start(int timeoutMs) {
     m_httpPort = freeTcpPort();
     m_udpPort = freeUdpPort();
-    m_process.setProcessEnvironment(
-        sandboxedProgramEnvironment(m_home.path(), m_httpPort, m_udpPort));
+    QProcessEnvironment environment =
+        sandboxedProgramEnvironment(m_home.path(), m_httpPort, m_udpPort);
+    environment.insert(m_extra);
+    m_httpPort = quint16(environment.value(QStringLiteral("BEAMLET_HTTP_PORT")).toUInt());
+    m_udpPort = quint16(environment.value(QStringLiteral("BEAMLET_UDP_PORT")).toUInt());
+    m_process.setProcessEnvironment(environment);
     m_process.setWorkingDirectory(m_home.path());
-    m_process.start(QStringLiteral(BEAMLET_EXECUTABLE), {QStringLiteral("--headless")});
+#ifdef Q_OS_LINUX
+    // Gone with the test even when the test is killed: a program left running in a network
+    // namespace would keep that namespace alive.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
+    // A second start waits for its own line, not the first run's.
+    const qsizetype from = output().size();
+    QStringList command = m_launcher;
+    command << QStringLiteral(BEAMLET_EXECUTABLE) << QStringLiteral("--headless");
+    m_process.start(command.takeFirst(), command);
     if (!m_process.waitForStarted(timeoutMs)) return false;
-    return waitForOutput(QStringLiteral("Server running on"), timeoutMs);
+    return waitForOutput(QStringLiteral("Server running on"), timeoutMs, from);
 }
 
 void ProgramRunner::command(const QString& line) {
@@ -58,6 +75,12 @@ bool ProgramRunner::terminate(int timeoutMs) {
     ::kill(pid_t(m_process.processId()), SIGTERM);
 #endif
     return waitForExit(timeoutMs);
+}
+
+void ProgramRunner::kill() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
 }
 
 bool ProgramRunner::waitForExit(int timeoutMs) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -21,6 +22,11 @@ public:
     explicit ProgramRunner(Mode mode = Mode::Plain);
     ~ProgramRunner();  // kills the program if it still runs
 
+    // Started through this command line, e.g. `ip netns exec NS`, before the program's own.
+    void setLauncher(const QStringList& launcher) { m_launcher = launcher; }
+    // Set in the program's environment over the sandbox's (ports included).
+    void setEnvironment(const QString& name, const QString& value) { m_extra.insert(name, value); }
+
     // Starts the program and waits for "Server running on"; false if it did not come up.
     bool start(int timeoutMs = 20000);
     // Writes one command line to its standard input (headless).
@@ -31,6 +37,8 @@ public:
     bool quit(int timeoutMs = 10000);
     // Sends SIGTERM and waits; true when the program ended by itself with exit code 0.
     bool terminate(int timeoutMs = 10000);
+    // Ends it at once (SIGKILL): nothing of its own shutdown runs.
+    void kill();
 
     QString output() const { return QString::fromUtf8(m_stdout); }
     QString errors() const { return QString::fromUtf8(m_stderr); }
@@ -47,6 +55,8 @@ private:
     const Mode m_mode;
     QTemporaryDir m_home;
     QProcess m_process;
+    QStringList m_launcher;
+    QProcessEnvironment m_extra;
     QByteArray m_stdout;
     QByteArray m_stderr;
     quint16 m_httpPort = 0;

@@ -19,6 +19,7 @@
 namespace beamlet {
 // As server/firewall.h declares it, whose Qt types are not at hand here.
 void openFirewallPorts(unsigned short httpPort, unsigned short udpPort);
+void openDiscoveryFirewallPort(unsigned short discoveryPort);
 }  // namespace beamlet
 
 namespace {
@@ -179,4 +180,30 @@ TEST_CASE(rulesGoToTheSystemNetshOnePerProtocol) {
     };
     CHECK_EQ(arguments[0], rule("protocol=TCP", "localport=40000"));
     CHECK_EQ(arguments[1], rule("protocol=UDP", "localport=40001"));
+}
+
+// The discovery port's rule: UDP, from the local subnet only; its name has a space and still
+// arrives as one argument.
+TEST_CASE(discoveryRuleIsUdpFromTheLocalSubnet) {
+    const std::wstring system = beamlet::systemFolder();
+    REQUIRE(!system.empty());
+    CurrentTempFolder current;
+    const PlacedRecorder systemNetsh(system + L"\\netsh.exe");
+    REQUIRE(systemNetsh.placed());
+    const std::wstring record = current.path() + L"\\record.txt";
+    SetEnvironmentVariableW(L"BEAMLET_TEST_RECORD", record.c_str());
+    const WineRunsTheFile override(L"netsh.exe");
+
+    beamlet::openDiscoveryFirewallPort(40002);
+    REQUIRE(wintest::pumpUntil(
+        [&] { return GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000));
+
+    const std::vector<std::string> recorded = lines(record);
+    DeleteFileW(record.c_str());
+    REQUIRE(!recorded.empty());
+    CHECK_EQ(std::vector<std::string>(recorded.begin() + 1, recorded.end()),
+             (std::vector<std::string>{"advfirewall", "firewall", "add", "rule",
+                                       "name=Beamlet Discovery", "dir=in", "action=allow",
+                                       "protocol=UDP", "localport=40002", "remoteip=localsubnet",
+                                       "profile=any"}));
 }
