@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <exception>
 
 namespace beamlet {
@@ -45,6 +46,10 @@ RemotePageSession::RemotePageSession(std::unique_ptr<http::WebSocket> socket,
     connect(&m_secondLook, &QTimer::timeout, this,
             [this] { lookLater(m_controller, m_socket.get()); });
     checkAllowed();
+}
+
+const QString& RemotePageSession::address() const {
+    return m_socket->remoteAddress();
 }
 
 RemotePageSession::~RemotePageSession() {
@@ -114,6 +119,15 @@ http::Handler makeRemotePageSocketHandler(QPointer<QObject> owner,
             timings](http::Request& request) {
         if (!owner || !controller)
             return http::ready(http::Response::text(403, QStringLiteral("Forbidden")));
+        // Open connections cost a socket each, also while they wait for consent: a few per
+        // phone (tabs, a reload racing the old page's end) and a bound in all.
+        const auto sessions = owner->findChildren<RemotePageSession*>(Qt::FindDirectChildrenOnly);
+        const auto fromSender =
+            std::count_if(sessions.begin(), sessions.end(), [&request](const RemotePageSession* s) {
+                return s->address() == request.remoteAddress;
+            });
+        if (fromSender >= kMaxPagesPerAddress || sessions.size() >= kMaxPages)
+            return http::ready(http::Response::text(503, QStringLiteral("Too many remote pages")));
         return http::ready(http::acceptWebSocket(
             request,
             [owner, controller, isKnownSender, timings](std::unique_ptr<http::WebSocket> socket) {

@@ -36,6 +36,9 @@ public:
                       SenderFilter isKnownSender, RemoteTimings timings, QObject* parent = nullptr);
     ~RemotePageSession() override;
 
+    // The page's address, as the filter is asked about it.
+    const QString& address() const;
+
 private:
     void run(const QString& command);
     void tapped() override;
@@ -53,6 +56,11 @@ private:
     bool m_leftHeld = false;
     bool m_rightHeld = false;
 };
+
+// At most this many pages are connected from one address, and in all; further handshakes get
+// 503 until one ends.
+inline constexpr int kMaxPagesPerAddress = 4;
+inline constexpr int kMaxPages = 64;
 
 // The handler that upgrades GET "/remote" to a page's command connection. Sessions are children
 // of `owner`; once the owner or the controller is gone, every handshake is refused with 403.

@@ -271,6 +271,29 @@ private Q_SLOTS:
         QVERIFY(gone.wait(10000));
         QCOMPARE(m_page->fx.input->events(), QStringList());
     }
+
+    // Connections cost the computer a socket each, even while they wait: one address gets a few.
+    void pagesPerAddressAreBounded() {
+        std::vector<std::unique_ptr<QWebSocket>> clients;
+        const QUrl url(QStringLiteral("ws://127.0.0.1:%1/remote").arg(m_server->serverPort()));
+        const auto open = [&] {
+            auto client = std::make_unique<QWebSocket>();
+            QSignalSpy connected(client.get(), &QWebSocket::connected);
+            QSignalSpy failed(client.get(), &QWebSocket::error);
+            client->open(url);
+            const bool done =
+                QTest::qWaitFor([&] { return connected.count() || failed.count(); }, 10000);
+            const bool opened = done && connected.count() == 1;
+            clients.push_back(std::move(client));
+            return opened;
+        };
+        for (int i = 0; i < kMaxPagesPerAddress; ++i) QVERIFY(open());
+        QVERIFY(!open());
+        QSignalSpy gone(m_sessions.children().constFirst(), &QObject::destroyed);
+        clients.front()->close();
+        QVERIFY(gone.wait(10000));
+        QVERIFY(open());
+    }
 };
 
 QTEST_GUILESS_MAIN(RemotePageTest)
