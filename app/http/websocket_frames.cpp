@@ -17,7 +17,8 @@ bool isKnown(quint8 opcode) {
 
 bool isUtf8(QByteArrayView bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
+    // Decoding happens when the result is taken, not when decode() is called.
+    const QString text = decoder.decode(bytes);
     return !decoder.hasError();
 }
 

@@ -88,7 +88,7 @@ private Q_SLOTS:
             bool sound = true;
             if (bytewise) {
                 for (qsizetype i = 0; i < stream.size() && sound; ++i)
-                    sound = reader.feed(QByteArrayView(stream).mid(i, 1), out);
+                    sound = reader.feed(QByteArrayView(stream).sliced(i, 1), out);
             } else {
                 sound = reader.feed(stream, out);
             }
@@ -111,7 +111,7 @@ private Q_SLOTS:
                  QByteArray("\x82\x7f\0\0\0\0\0\x01\x11\x70", 10));
         // The example of RFC 6455, section 1.3.
         QCOMPARE(webSocketAccept("dGhlIHNhbXBsZSBub25jZQ=="),
-                 QByteArray("s3pPLMBOK+xrGeyaF+Xs1YmWzo="));
+                 QByteArray("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
     }
 
     // Qt's client upgrades a request on the engine, exchanges messages both ways, and the
@@ -158,7 +158,8 @@ private Q_SLOTS:
         QNetworkRequest request(url);
         request.setRawHeader("Origin", "http://evil.example");
         QSignalSpy foreignConnected(&foreign, &QWebSocket::connected);
-        QSignalSpy foreignFailed(&foreign, &QWebSocket::error);
+        QSignalSpy foreignFailed(&foreign,
+                                 qOverload<QAbstractSocket::SocketError>(&QWebSocket::error));
         foreign.open(request);
         QVERIFY(foreignFailed.wait(10000));
         QCOMPARE(foreignConnected.count(), 0);

@@ -279,7 +279,8 @@ private Q_SLOTS:
         const auto open = [&] {
             auto client = std::make_unique<QWebSocket>();
             QSignalSpy connected(client.get(), &QWebSocket::connected);
-            QSignalSpy failed(client.get(), &QWebSocket::error);
+            QSignalSpy failed(client.get(),
+                              qOverload<QAbstractSocket::SocketError>(&QWebSocket::error));
             client->open(url);
             const bool done =
                 QTest::qWaitFor([&] { return connected.count() || failed.count(); }, 10000);
