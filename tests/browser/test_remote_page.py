@@ -181,12 +181,17 @@ class PhoneRemote(unittest.TestCase):
         self.wait_for_events(lambda e: self.count(e, "press", 1) == presses + 1,
                              "a click after reconnecting")
 
-    def test_7_controls_have_names(self):
+    def test_7_controls_are_named_as_they_read(self):
         b = self.browser
-        self.assertEqual(b.find("#touchpad").get_attribute("aria-label"), "Touchpad")
-        for button in b.find_all("button"):
-            name = button.get_attribute("aria-label") or button.text
-            self.assertTrue(name.strip(), button.get_attribute("outerHTML"))
+        self.assertEqual(b.find("#touchpad").accessible_name, "Touchpad")
+        self.assertEqual(b.find("#keyboard").accessible_name, "Keyboard")
+        self.assertEqual(b.find("#volume").accessible_name, "Volume")
+        buttons = [button for button in b.find_all("button") if button.is_displayed()]
+        self.assertGreaterEqual(len(buttons), 20)
+        for button in buttons:
+            label = button.get_attribute("aria-label") or button.text
+            self.assertTrue(label.strip(), button.get_attribute("outerHTML"))
+            self.assertEqual(button.accessible_name, label)
         self.assertEqual(b.console_errors(["javascript"]), [])
 
 
