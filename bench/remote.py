@@ -26,7 +26,8 @@ POINTER_MOTION_MASK = 1 << 6
 RECORD_MOVES = """
 window.benchMoves = [];
 document.getElementById('touchpad').addEventListener('pointermove', (event) => {
-  benchMoves.push(performance.timeOrigin + event.timeStamp);
+  benchMoves.push([performance.timeOrigin + event.timeStamp,
+                   performance.timeOrigin + performance.now()]);
 });
 """
 
@@ -93,7 +94,10 @@ def page_round(browser, watch, moves):
         seen.append(watch.wait_beyond(before))
     browser.touch("end", [])
     sent = browser.driver.execute_script("return benchMoves")
-    return [arrived - start for start, arrived in zip(sent, seen)]
+    # From the event's own time, and from when the page's handler ran: the difference is the
+    # browser's input pipeline (headless Chromium hands touch moves on at its next frame).
+    return ([arrived - start for (start, _), arrived in zip(sent, seen)],
+            [arrived - handled for (_, handled), arrived in zip(sent, seen)])
 
 
 def datagram_round(port, watch, moves):
@@ -106,7 +110,7 @@ def datagram_round(port, watch, moves):
         sock.sendto(payload, ("127.0.0.1", port))
         latencies.append(watch.wait_beyond(before) - start)
     sock.close()
-    return latencies
+    return latencies, latencies
 
 
 def main():
@@ -129,28 +133,31 @@ def main():
         browser.wait_until(lambda: browser.find("#touchpad").is_displayed(), message="touchpad")
         browser.driver.execute_script(RECORD_MOVES)
 
-        results = {"page": ([], []), "datagram": ([], [])}
+        results = {"page": ([], [], []), "datagram": ([], [], [])}
         for _ in range(args.rounds):
             for name in ("datagram", "page"):
                 cpu_before = benchlib.cpu_seconds(program.process.pid)
                 if name == "page":
-                    latencies = page_round(browser, watch, args.moves)
+                    latencies, handled = page_round(browser, watch, args.moves)
                 else:
-                    latencies = datagram_round(program.udp_port, watch, args.moves)
+                    latencies, handled = datagram_round(program.udp_port, watch, args.moves)
                 cpu = benchlib.cpu_seconds(program.process.pid) - cpu_before
                 results[name][0].extend(latencies)
-                results[name][1].append(cpu * 1000 / args.moves * 1000)
+                results[name][1].extend(handled)
+                results[name][2].append(cpu * 1000 / args.moves * 1000)
 
         print("%d moves x %d rounds each, interleaved" % (args.moves, args.rounds))
         figures = {}
-        for name, (latencies, cpu) in results.items():
+        for name, (latencies, handled, cpu) in results.items():
             figures[name] = (benchlib.median(latencies), benchlib.percentile(latencies, 99),
+                             benchlib.median(handled), benchlib.percentile(handled, 99),
                              benchlib.median(cpu))
-            print("%-9s latency median %6.2f ms  p99 %6.2f ms   program CPU %6.1f ms / 1000 moves"
+            print("%-9s from input: median %6.2f ms p99 %6.2f ms; from the page's handler: "
+                  "median %6.2f ms p99 %6.2f ms; program CPU %6.1f ms / 1000 moves"
                   % ((name,) + figures[name]))
         page, datagram = figures["page"], figures["datagram"]
-        print("page / datagram: median latency %.2fx, p99 %.2fx, CPU %.2fx" % (
-            page[0] / datagram[0], page[1] / datagram[1], page[2] / datagram[2]))
+        print("page / datagram: from the handler median %.2fx, p99 %.2fx; CPU %.2fx" % (
+            page[2] / datagram[0], page[3] / datagram[1], page[4] / datagram[4]))
     finally:
         browser.quit()
         program.stop()
