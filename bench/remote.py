@@ -4,7 +4,8 @@ Page: headless Chromium at a phone's size; each move is a touch event dispatched
 and its latency runs from the page's pointermove (its own timestamp, on the wall clock) to the
 X server's MotionNotify for the pointer the program moved (read by this script's own X client).
 Datagrams: "M,2,0" sent from here, from the send to the MotionNotify. Prints the median and p99
-latency of each and the program's CPU time per 1000 moves, with the ratios page / datagram."""
+latency of each and the program's CPU time per 1000 moves (its idle CPU over the round's length
+taken out), with the ratios page / datagram."""
 
 import argparse
 import ctypes
@@ -118,6 +119,7 @@ def main():
     parser.add_argument("--beamlet", required=True)
     parser.add_argument("--moves", type=int, default=1000)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--idle-seconds", type=float, default=30.0)
     args = parser.parse_args()
 
     x = XDisplay()
@@ -133,20 +135,31 @@ def main():
         browser.wait_until(lambda: browser.find("#touchpad").is_displayed(), message="touchpad")
         browser.driver.execute_script(RECORD_MOVES)
 
+        # What the program spends doing nothing (its timers, the clipboard watch) is taken out:
+        # a page round lasts far longer than a datagram round, at the browser's pace.
+        idle_before = benchlib.cpu_seconds(program.process.pid)
+        idle_start = time.monotonic()
+        time.sleep(args.idle_seconds)
+        idle_rate = ((benchlib.cpu_seconds(program.process.pid) - idle_before)
+                     / (time.monotonic() - idle_start))
+
         results = {"page": ([], [], []), "datagram": ([], [], [])}
         for _ in range(args.rounds):
             for name in ("datagram", "page"):
                 cpu_before = benchlib.cpu_seconds(program.process.pid)
+                round_start = time.monotonic()
                 if name == "page":
                     latencies, handled = page_round(browser, watch, args.moves)
                 else:
                     latencies, handled = datagram_round(program.udp_port, watch, args.moves)
                 cpu = benchlib.cpu_seconds(program.process.pid) - cpu_before
+                cpu = max(0.0, cpu - idle_rate * (time.monotonic() - round_start))
                 results[name][0].extend(latencies)
                 results[name][1].extend(handled)
                 results[name][2].append(cpu * 1000 / args.moves * 1000)
 
-        print("%d moves x %d rounds each, interleaved" % (args.moves, args.rounds))
+        print("%d moves x %d rounds each, interleaved; idle CPU %.1f ms/s taken out"
+              % (args.moves, args.rounds, idle_rate * 1000))
         figures = {}
         for name, (latencies, handled, cpu) in results.items():
             figures[name] = (benchlib.median(latencies), benchlib.percentile(latencies, 99),
