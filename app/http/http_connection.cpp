@@ -167,6 +167,20 @@ void HttpConnection::closeSocket() {
     m_phase = Phase::Closed;
 }
 
+void HttpConnection::handOver(const std::function<void(std::intptr_t, QByteArray)>& takeOver) {
+    disarmTimer();
+    m_readable.reset();
+    m_writable.reset();
+    QByteArray buffered;
+    if (m_inEnd > m_inBegin) buffered = QByteArray(m_in.get() + m_inBegin, m_inEnd - m_inBegin);
+    m_inBegin = m_inEnd = 0;
+    releaseIdleInput();
+    const tcp::Descriptor socket = std::exchange(m_socket, tcp::kNoDescriptor);
+    // The slot goes with the HTTP side: the new protocol keeps its own count.
+    closeSocket();
+    takeOver(socket, std::move(buffered));
+}
+
 void HttpConnection::abort() {
     m_aborted = true;
     closeSocket();
@@ -420,8 +434,18 @@ QCoro::Task<> HttpConnection::run() {
         }
         m_continuePending = false;
 
+        const bool upgrade = response.status == 101 && response.takeOver && !headRequest &&
+                             version >= 11 && !m_bodyOpen;
+        if (response.status == 101 && !upgrade) {
+            response = Response::text(400, QStringLiteral("Bad Request"));
+            keepAlive = false;
+        }
         const bool answered = co_await writeResponse(response, headRequest, keepAlive, version);
         if (!answered) co_return;
+        if (upgrade) {
+            handOver(response.takeOver);
+            co_return;
+        }
         if (drainAfterAnswer) {
             const bool drained = co_await discardBody();
             if (!drained) keepAlive = false;
@@ -731,6 +755,12 @@ QCoro::Task<bool> HttpConnection::writeResponse(const Response& response, bool h
             continue;
         }
         head += name + ": " + value + "\r\n";
+    }
+    if (status == 101) {
+        // The connection changes protocol: no body, and it stays open for the new one.
+        head += "connection: upgrade\r\n\r\n";
+        write(std::move(head));
+        co_return co_await waitWritten(0);
     }
     head += "content-length: " + QByteArray::number(length) + "\r\n";
     if (!keepAlive) {

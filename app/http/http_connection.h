@@ -90,6 +90,8 @@ private:
     void write(QByteArray bytes);
     void flushOutput();
     void closeSocket();
+    // Gives the socket and the bytes read past the request to the protocol a 101 switched to.
+    void handOver(const std::function<void(std::intptr_t, QByteArray)>& takeOver);
     void enter(Phase phase);
     void wakeNow();
     void wakeLater();

@@ -106,4 +106,8 @@ Response Response::text(int status, const QString& text, const QByteArray& conte
     return response;
 }
 
+QCoro::Task<Response> ready(Response response) {
+    co_return response;
+}
+
 }  // namespace beamlet::http

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,6 +92,9 @@ struct Response {
     // When set, the body is this open file's next `fileSize` bytes, read off the main loop.
     std::shared_ptr<QFile> file;
     qint64 fileSize = 0;
+    // For a 101 answer: once it is sent, the connection's socket (a tcp::Descriptor) and the
+    // bytes that followed the request leave the HTTP side for good and are handed here.
+    std::function<void(std::intptr_t socket, QByteArray buffered)> takeOver;
 
     // A text answer: UTF-8 with "content-length"; "charset=utf-8" is added to the content type
     // when the text is not plain ASCII (no type given then means "application/octet-stream").
@@ -98,5 +102,8 @@ struct Response {
 };
 
 using Handler = std::function<QCoro::Task<Response>(Request&)>;
+
+// A handler's answer that is ready without waiting.
+QCoro::Task<Response> ready(Response response);
 
 }  // namespace beamlet::http

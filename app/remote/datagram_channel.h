@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/datagram_socket.h"
+#include "remote/remote_commands.h"
 #include "remote/remote_parts.h"
 #include "remote/sender_filter.h"
 
@@ -18,19 +19,6 @@
 class QTimer;
 
 namespace beamlet {
-
-// One datagram's command name (the text before the first comma, or all of it) and argument
-// (the text after the first comma, or empty). Nothing is trimmed. Both view `text`.
-struct DatagramCommand {
-    QStringView name;
-    QStringView argument;
-};
-DatagramCommand splitDatagram(QStringView text);
-
-// A decimal argument: white space around it is allowed; anything that is not a number reads 0.
-double readDecimal(QStringView text);
-// An integer argument: an optional sign and digits, white space around allowed.
-std::optional<int> readInteger(QStringView text);
 
 class MouseController;
 

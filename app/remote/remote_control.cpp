@@ -5,6 +5,7 @@
 #include "remote/datagram_socket.h"
 #include "remote/mouse_controller.h"
 #include "remote/mouse_http_handler.h"
+#include "remote/remote_page_session.h"
 
 #include <QUdpSocket>
 
@@ -17,7 +18,8 @@ SenderFilter knownDeviceFilter(QPointer<DeviceRegistry> devices) {
 RemoteControl::RemoteControl(SenderFilter isKnownSender, RemoteParts parts)
     : m_isKnownSender(std::move(isKnownSender)),
       m_timings(parts.timings),
-      m_controller(std::make_unique<MouseController>(std::move(parts))) {}
+      m_controller(std::make_unique<MouseController>(std::move(parts))),
+      m_pages(std::make_unique<QObject>()) {}
 
 RemoteControl::~RemoteControl() = default;
 
@@ -39,6 +41,15 @@ void RemoteControl::attachDatagramSocket(QUdpSocket* socket) {
 
 http::Handler RemoteControl::mouseHandler() {
     return makeMouseHandler(m_controller.get(), m_isKnownSender, m_timings.clickReport);
+}
+
+}  // namespace beamlet
+
+namespace beamlet {
+
+http::Handler RemoteControl::remotePageSocketHandler() {
+    return makeRemotePageSocketHandler(m_pages.get(), m_controller.get(), m_isKnownSender,
+                                       m_timings);
 }
 
 }  // namespace beamlet

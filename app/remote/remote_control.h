@@ -19,8 +19,8 @@ class MouseController;
 SenderFilter knownDeviceFilter(QPointer<DeviceRegistry> devices);
 
 // Remote control as the server start and the route table see it: one controller, fed by the
-// datagram channel on the bound socket and by "/mouse", both obeying known senders only. An
-// empty filter knows no sender.
+// datagram channel on the bound socket, by "/mouse" and by the remote pages, both obeying known
+// senders only. An empty filter knows no sender.
 class RemoteControl : public RemoteControlHooks {
 public:
     explicit RemoteControl(SenderFilter isKnownSender, RemoteParts parts = {});
@@ -32,6 +32,8 @@ public:
     void attachDatagramSocket(QUdpSocket* socket) override;
     // Holds the controller weakly: once this remote control is gone, it refuses everyone.
     http::Handler mouseHandler() override;
+    // Pages connected through it live until their connection ends or this remote control goes.
+    http::Handler remotePageSocketHandler() override;
 
 private:
     SenderFilter m_isKnownSender;
@@ -39,6 +41,8 @@ private:
     std::unique_ptr<MouseController> m_controller;
     // Declared after the controller, so it goes first.
     std::unique_ptr<DatagramChannel> m_channel;
+    // Parent of the remote pages' sessions; goes before the controller, releasing their buttons.
+    std::unique_ptr<QObject> m_pages;
 };
 
 }  // namespace beamlet

@@ -18,4 +18,8 @@ http::Handler RemoteControlHooks::mouseHandler() {
     return forbiddenMouseHandler();
 }
 
+http::Handler RemoteControlHooks::remotePageSocketHandler() {
+    return forbiddenMouseHandler();
+}
+
 }  // namespace beamlet

@@ -20,6 +20,9 @@ public:
     virtual void attachDatagramSocket(QUdpSocket* socket);
     // The handler of POST "/mouse"; the default answers every request 403 "Forbidden".
     virtual http::Handler mouseHandler();
+    // The handler that upgrades GET "/remote" to a remote page's command connection; the default
+    // answers every request 403 "Forbidden".
+    virtual http::Handler remotePageSocketHandler();
 
 private:
     std::unique_ptr<QUdpSocket> m_socket;

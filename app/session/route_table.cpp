@@ -13,6 +13,7 @@
 #include "server/download_handler.h"
 #include "server/message_handler.h"
 #include "server/received_files.h"
+#include "server/remote_page.h"
 #include "server/share_page.h"
 #include "server/upload_handler.h"
 #include "session/home_screen_state.h"
@@ -61,6 +62,7 @@ http::Router buildRouteTable(QPointer<HomeScreenState> state) {
     router.addGet("/", withContext(handleSharePage, sharePage));
     router.add("POST", "/message", withContext(handleMessage, message));
     router.add("POST", "/connect", withContext(handleConnect, connect));
+    router.addGet("/remote", remotePageHandler(state->remote().remotePageSocketHandler()));
     return router;
 }
 

@@ -289,6 +289,20 @@ class Browser:
         actions.pointer_action.move_to(element).pointer_down().pause(0.05).pointer_up()
         actions.perform()
 
+    def centre_of(self, element):
+        """The middle of `element` in the page's CSS pixels, scrolled into view first."""
+        return self.driver.execute_script(
+            "arguments[0].scrollIntoView({block: 'center'});"
+            "const r = arguments[0].getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];", element)
+
+    def touch(self, kind, points):
+        """One touch event: `kind` is "start", "move", "end" or "cancel"; `points` are the
+        fingers down, (x, y, finger id) in CSS pixels; "end" lifts them all and takes none."""
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touch" + kind.capitalize(),
+            "touchPoints": [{"x": x, "y": y, "id": finger} for x, y, finger in points]})
+
     def choose_files(self, input_element, paths):
         """Picks `paths` in a file input, as the system's file chooser would."""
         input_element.send_keys("\n".join(os.path.abspath(path) for path in paths))
@@ -362,3 +376,115 @@ class Browser:
     def renderer_peak_bytes(self):
         """The largest peak resident size of any renderer since the last reset."""
         return max(_status_kib(pid, "VmHWM") for pid in self.renderer_pids()) * 1024
+
+
+# --- an X display for the remote control -------------------------------------------------
+
+def missing_x_parts():
+    """What of the X display tools is not installed, as text; empty when all is there."""
+    return ", ".join(tool for tool in ("Xvfb", "xev", "xdotool") if not shutil.which(tool))
+
+
+class XDisplay:
+    """An Xvfb of its own and, covering its screen, an xev window that records what reaches it:
+    pointer buttons (the wheel is buttons 4 to 7) with the modifiers held, and the text and
+    keysyms of keys. No window manager runs, so keys go to the window under the pointer."""
+
+    SIZE = (1024, 768)
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % self.SIZE,
+             "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            self.xvfb.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display, LC_ALL="C.UTF-8")
+        # Line-buffered: xev's stdio would hold its events back from a pipe.
+        self.xev = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-geometry", "%dx%d+0+0" % self.SIZE, "-event", "keyboard",
+             "-event", "button"],
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+            encoding="utf-8", errors="replace")
+        self._lock = threading.Lock()
+        self._lines = []
+        threading.Thread(target=self._read, daemon=True).start()
+        # Ready once the window is mapped and the pointer rests on it.
+        self.move_pointer(self.SIZE[0] // 2, self.SIZE[1] // 2)
+        deadline = time.monotonic() + 15
+        while not any(line.startswith("MapNotify") or "Expose" in line for line in self.lines()):
+            if time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
+
+    def _read(self):
+        for line in self.xev.stdout:
+            with self._lock:
+                self._lines.append(line)
+
+    def lines(self):
+        with self._lock:
+            return list(self._lines)
+
+    def events(self):
+        """What reached the window so far, in order: ("press", button, state),
+        ("release", button, state) and ("key", text or keysym name)."""
+        found = []
+        kind = None
+        for line in self.lines():
+            stripped = line.strip()
+            if line.startswith("ButtonPress") or line.startswith("ButtonRelease"):
+                kind = "press" if line.startswith("ButtonPress") else "release"
+            elif line.startswith("KeyPress"):
+                kind = "key"
+            elif line and not line[0].isspace():
+                kind = None
+            if kind in ("press", "release") and stripped.startswith("state "):
+                state = int(stripped.split()[1].rstrip(","), 16)
+                button = int(stripped.split("button ")[1].split(",")[0])
+                found.append((kind, button, state))
+                kind = None
+            elif kind == "key" and "keysym " in stripped:
+                keysym = stripped.split("keysym ")[1].split(")")[0].split(", ")[-1]
+                found.append(("key", keysym))
+                kind = None
+        return found
+
+    def typed_text(self):
+        """The text the window's key presses typed, in a UTF-8 locale."""
+        text = []
+        kind = None
+        for line in self.lines():
+            if line.startswith("KeyPress"):
+                kind = "key"
+            elif line and not line[0].isspace():
+                kind = None
+            elif kind == "key" and line.strip().startswith("XmbLookupString gives"):
+                count = int(line.split("gives ")[1].split()[0])
+                if count:
+                    text.append(line.rstrip("\n").split('"', 1)[1][:-1])
+                kind = None
+        return "".join(text)
+
+    def pointer(self):
+        output = subprocess.check_output(["xdotool", "getmouselocation"], env=self.env, text=True)
+        fields = dict(part.split(":") for part in output.split() if ":" in part)
+        return int(fields["x"]), int(fields["y"])
+
+    def move_pointer(self, x, y):
+        subprocess.check_call(["xdotool", "mousemove", str(x), str(y)], env=self.env)
+
+    def stop(self):
+        for process in (self.xev, self.xvfb):
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()

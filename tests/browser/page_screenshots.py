@@ -1,5 +1,6 @@
 """Pictures of the share page in headless Chromium, at a desktop's size and at a phone's: empty,
-with files, and while files are being sent. A tool for looking, not a test (scripts/screenshots).
+with files, and while files are being sent; and of the remote-control page at a phone's size,
+before and after the phone is allowed. A tool for looking, not a test (scripts/screenshots).
 Usage: page_screenshots.py OUTPUT_DIR"""
 
 import base64
@@ -68,6 +69,19 @@ def pictures(program, browser, size_name, out):
     browser.open("about:blank")
 
 
+def remote_pictures(program, browser, out):
+    browser.open(program.url("/remote"))
+    allow = browser.wait_until(
+        lambda: [e for e in browser.find_all("#allowButton") if e.is_displayed()], 30,
+        "the allow button")[0]
+    capture(browser, os.path.join(out, "remote-page-phone-not-allowed.png"))
+    browser.press(allow)
+    program.wait_for_output("Pairing request: Web Browser")
+    program.command("allow 127.0.0.1")
+    browser.wait_until(lambda: browser.find("#touchpad").is_displayed(), 30, "the touchpad")
+    capture(browser, os.path.join(out, "remote-page-phone-allowed.png"))
+
+
 def main():
     out = os.path.abspath(sys.argv[1])
     os.makedirs(out, exist_ok=True)
@@ -77,6 +91,8 @@ def main():
             browser = Browser(phone=phone)
             try:
                 pictures(program, browser, size_name, out)
+                if phone:
+                    remote_pictures(program, browser, out)
             finally:
                 browser.quit()
     finally:
