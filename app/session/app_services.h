@@ -4,6 +4,8 @@
 #include "core/folder_locator.h"
 #include "core/local_address.h"
 #include "core/notifier.h"
+#include "history/print_service.h"
+#include "history/system_opener.h"
 #include "remote/remote_control_hooks.h"
 #include "remote/sender_filter.h"
 
@@ -28,6 +30,9 @@ struct AppServices {
     std::shared_ptr<FolderLocator> folders;
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<NetworkEnvironment> network;
+    // Opening received files and addresses, and printing them (the history screen).
+    std::shared_ptr<SystemOpener> opener;
+    std::shared_ptr<PrintService> printer;
     // Makes the remote control of a home screen, which obeys only senders the filter accepts.
     std::function<std::shared_ptr<RemoteControlHooks>(SenderFilter)> makeRemote;
     // This computer's host name: besides its addresses, the only name the server answers to.
