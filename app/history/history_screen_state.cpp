@@ -50,9 +50,9 @@ bool isPictureKind(const QString& kind) {
 }
 
 bool isTextKind(const QString& kind) {
-    static const QStringList kinds{QStringLiteral("txt"), QStringLiteral("log"),
+    static const QStringList kinds{QStringLiteral("txt"),  QStringLiteral("log"),
                                    QStringLiteral("json"), QStringLiteral("xml"),
-                                   QStringLiteral("md"), QStringLiteral("csv")};
+                                   QStringLiteral("md"),   QStringLiteral("csv")};
     return kinds.contains(kind);
 }
 
