@@ -28,15 +28,18 @@ QString nameOf(const QString& path) {
 }
 
 // A whole file, read on a worker thread: it may be large or on slow storage.
-QCoro::Task<QByteArray> readFile(const QString& path) {
-    const std::pair<QByteArray, QString> read =
-        co_await QtConcurrent::run([path]() -> std::pair<QByteArray, QString> {
+QCoro::Task<QByteArray> readFile(QString path) {
+    // Named, not a temporary inside the co_await: GCC 12 mishandles those.
+    QFuture<std::pair<QByteArray, QString>> reading =
+        QtConcurrent::run([path]() -> std::pair<QByteArray, QString> {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) return {{}, file.errorString()};
             QByteArray bytes = file.readAll();
             if (file.error() != QFileDevice::NoError) return {{}, file.errorString()};
             return {bytes, {}};
         });
+    co_await qCoro(reading).waitForFinished();
+    const std::pair<QByteArray, QString> read = reading.result();
     if (!read.second.isEmpty()) throw std::runtime_error(read.second.toStdString());
     co_return read.first;
 }
@@ -123,24 +126,28 @@ QCoro::Task<> HistoryScreenState::printFile(std::optional<QString> path) {
         if (kind == QLatin1String("pdf")) {
             // Read afresh whenever the printer asks: the file may change while the dialog is open.
             const QString file = *path;
-            co_await printer->print(jobName, [file](const QPageLayout&) {
+            DocumentSource source = [file](const QPageLayout&) {
                 QFile pdf(file);
                 if (!pdf.open(QIODevice::ReadOnly))
                     throw std::runtime_error(pdf.errorString().toStdString());
                 return pdf.readAll();
-            });
+            };
+            co_await printer->print(jobName, std::move(source));
         } else if (isPictureKind(kind)) {
             const QByteArray picture = co_await readFile(*path);
             if (!self) co_return;
-            co_await printer->print(jobName, [picture](const QPageLayout& pageFormat) {
+            DocumentSource source = [picture](const QPageLayout& pageFormat) {
                 return print_documents::pictureToPdf(picture, pageFormat);
-            });
+            };
+            co_await printer->print(jobName, std::move(source));
         } else if (isTextKind(kind)) {
-            const QString text = print_documents::decodeUtf8(co_await readFile(*path));
+            const QByteArray bytes = co_await readFile(*path);
             if (!self) co_return;
-            co_await printer->print(jobName, [text](const QPageLayout& pageFormat) {
+            const QString text = print_documents::decodeUtf8(bytes);
+            DocumentSource source = [text](const QPageLayout& pageFormat) {
                 return print_documents::textToPdf(text, pageFormat);
-            });
+            };
+            co_await printer->print(jobName, std::move(source));
         } else {
             const OpenOutcome outcome = co_await opener->openPath(*path);
             if (self && outcome != OpenOutcome::Opened)
@@ -176,14 +183,15 @@ QCoro::Task<> HistoryScreenState::copyText(quint64 entryId) {
     if (!record || !m_services.clipboard) co_return;
     const QPointer<HistoryScreenState> self(this);
     try {
-        co_await m_services.clipboard->writeText(record->item.displayText);
+        const QString text = record->item.displayText;
+        co_await m_services.clipboard->writeText(text);
         if (self) self->notify(QStringLiteral("Copied to clipboard!"));
     } catch (const std::exception& error) {
         if (self) self->notify(QStringLiteral("❌ ") + QString::fromUtf8(error.what()));
     }
 }
 
-QCoro::Task<> HistoryScreenState::openLink(const QUrl& url) {
+QCoro::Task<> HistoryScreenState::openLink(QUrl url) {
     if (!isOpenableLink(url)) co_return;
     try {
         co_await m_services.opener->openUrl(url);  // nothing happens when it cannot

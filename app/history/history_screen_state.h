@@ -51,7 +51,7 @@ public:
     // Puts the entry's whole display text on the clipboard.
     QCoro::Task<> copyText(quint64 entryId);
     // Opens a web or e-mail address; anything else is left alone.
-    QCoro::Task<> openLink(const QUrl& url);
+    QCoro::Task<> openLink(QUrl url);
 
     // The same for the window, started and not awaited.
     // A card or tile was pressed: an app package with a path installs, a file or folder opens,

@@ -1,11 +1,11 @@
 #include "history/print_documents.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextDocument>
+#include <QTextLayout>
 
 #include <stdexcept>
 
@@ -53,26 +53,33 @@ QByteArray textToPdf(const QString& text, const QPageLayout& pageFormat) {
         QPdfWriter writer(&buffer);
         prepare(writer, pageFormat);
         const QRect area = pageFormat.paintRectPixels(writer.resolution());
-
-        QTextDocument document;
-        document.documentLayout()->setPaintDevice(&writer);  // points measured at 300 dpi
-        QFont font = document.defaultFont();
-        font.setPointSizeF(10);
-        document.setDefaultFont(font);
-        document.setDocumentMargin(0);
-        document.setPlainText(text);
-        document.setPageSize(area.size());  // lays the text out in pages of the printable area
+        QFont base;
+        base.setPointSizeF(10);
+        const QFont font(base, &writer);  // points measured at the writer's resolution
+        const qreal lineHeight = QFontMetricsF(font, &writer).lineSpacing();
+        QTextOption wrapping;
+        wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
         QPainter painter;
         if (!painter.begin(&writer)) throw std::runtime_error("The PDF could not be written");
-        for (int page = 0; page < document.pageCount(); ++page) {
-            if (page > 0 && !writer.newPage())
-                throw std::runtime_error("The PDF could not be written");
-            painter.save();
-            const QRectF shown(0, page * area.height(), area.width(), area.height());
-            painter.translate(0, -shown.top());
-            document.drawContents(&painter, shown);
-            painter.restore();
+        // Line by line, so that a page break never cuts through a line nor repeats one.
+        qreal y = 0;
+        for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(paragraph, font, &writer);
+            layout.setTextOption(wrapping);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(area.width());
+            layout.endLayout();
+            for (int i = 0; i < layout.lineCount(); ++i) {
+                if (y > 0 && y + lineHeight > area.height()) {
+                    if (!writer.newPage()) throw std::runtime_error("The PDF could not be written");
+                    y = 0;
+                }
+                QTextLine line = layout.lineAt(i);
+                line.draw(&painter, QPointF(0, y - line.y()));
+                y += lineHeight;
+            }
         }
         painter.end();
     }

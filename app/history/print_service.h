@@ -20,7 +20,8 @@ using DocumentSource = std::function<QByteArray(const QPageLayout& pageFormat)>;
 class PrintService {
 public:
     virtual ~PrintService() = default;
-    virtual QCoro::Task<> print(const QString& jobName, DocumentSource source) = 0;
+    // A coroutine: arguments are taken by value, so that they live as long as the call.
+    virtual QCoro::Task<> print(QString jobName, DocumentSource source) = 0;
 };
 
 // This platform's printing. On Linux desktops the desktop's print portal

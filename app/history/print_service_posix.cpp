@@ -108,7 +108,7 @@ const std::string kNotPrinted = "the print service could not print it";
 
 class PortalPrintService : public PrintService {
 public:
-    QCoro::Task<> print(const QString& jobName, DocumentSource source) override {
+    QCoro::Task<> print(QString jobName, DocumentSource source) override {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected() || !bus.interface() ||
             (!bus.interface()->isServiceRegistered(kPortalService).value() &&

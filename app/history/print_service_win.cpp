@@ -19,7 +19,7 @@ namespace {
 // reader's "print" verb, whose own dialog chooses the printer.
 class ShellPrintService : public PrintService {
 public:
-    QCoro::Task<> print(const QString& jobName, DocumentSource source) override {
+    QCoro::Task<> print(QString jobName, DocumentSource source) override {
         const bool letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
         const QByteArray document = source(
             QPageLayout(QPageSize(letter ? QPageSize::Letter : QPageSize::A4),
@@ -35,8 +35,9 @@ public:
             throw std::runtime_error(file.errorString().toStdString());
         file.close();
         const std::wstring path = QDir::toNativeSeparators(file.fileName()).toStdWString();
-        const ShellOpenResult result =
-            co_await QtConcurrent::run([path] { return shellPrint(path); });
+        QFuture<ShellOpenResult> printing = QtConcurrent::run([path] { return shellPrint(path); });
+        co_await qCoro(printing).waitForFinished();
+        const ShellOpenResult result = printing.result();
         if (result == ShellOpenResult::NoAssociation)
             throw std::runtime_error("no application that prints PDF documents is installed");
         if (result == ShellOpenResult::Failed)

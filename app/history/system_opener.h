@@ -22,9 +22,9 @@ public:
     virtual ~SystemOpener() = default;
     // `mimeType` names the kind when the system can take it (it is a hint: the desktop openers
     // here look at the file itself).
-    virtual QCoro::Task<OpenOutcome> openPath(const QString& path,
-                                              const QString& mimeType = {}) = 0;
-    virtual QCoro::Task<OpenOutcome> openUrl(const QUrl& url) = 0;
+    // Coroutines: arguments are taken by value, so that they live as long as the call.
+    virtual QCoro::Task<OpenOutcome> openPath(QString path, QString mimeType = {}) = 0;
+    virtual QCoro::Task<OpenOutcome> openUrl(QUrl url) = 0;
 };
 
 // This platform's opener: ShellExecuteW's "open" on Windows; elsewhere xdg-open, or gio open

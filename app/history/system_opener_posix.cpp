@@ -14,15 +14,15 @@ constexpr int kXdgNoTool = 3;
 
 class DesktopOpener : public SystemOpener {
 public:
-    QCoro::Task<OpenOutcome> openPath(const QString& path, const QString&) override {
+    QCoro::Task<OpenOutcome> openPath(QString path, QString) override {
         co_return co_await run(path);
     }
-    QCoro::Task<OpenOutcome> openUrl(const QUrl& url) override {
+    QCoro::Task<OpenOutcome> openUrl(QUrl url) override {
         co_return co_await run(url.toString(QUrl::FullyEncoded));
     }
 
 private:
-    static QCoro::Task<OpenOutcome> run(const QString& target) {
+    static QCoro::Task<OpenOutcome> run(QString target) {
         QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
         QStringList arguments(target);
         bool xdg = true;

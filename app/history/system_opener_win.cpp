@@ -13,17 +13,19 @@ namespace {
 // starts. The MIME type has no part on Windows: the shell goes by the file's extension.
 class ShellOpener : public SystemOpener {
 public:
-    QCoro::Task<OpenOutcome> openPath(const QString& path, const QString&) override {
+    QCoro::Task<OpenOutcome> openPath(QString path, QString) override {
         co_return co_await open(QDir::toNativeSeparators(path).toStdWString());
     }
-    QCoro::Task<OpenOutcome> openUrl(const QUrl& url) override {
+    QCoro::Task<OpenOutcome> openUrl(QUrl url) override {
         co_return co_await open(url.toString(QUrl::FullyEncoded).toStdWString());
     }
 
 private:
     static QCoro::Task<OpenOutcome> open(std::wstring target) {
-        const ShellOpenResult result =
-            co_await QtConcurrent::run([target = std::move(target)] { return shellOpen(target); });
+        QFuture<ShellOpenResult> opening =
+            QtConcurrent::run([target = std::move(target)] { return shellOpen(target); });
+        co_await qCoro(opening).waitForFinished();
+        const ShellOpenResult result = opening.result();
         switch (result) {
             case ShellOpenResult::Opened:
                 co_return OpenOutcome::Opened;

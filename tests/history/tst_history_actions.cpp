@@ -29,11 +29,11 @@ namespace {
 class RecordingOpener : public QObject, public SystemOpener {
     Q_OBJECT
 public:
-    QCoro::Task<OpenOutcome> openPath(const QString& path, const QString& mimeType) override {
+    QCoro::Task<OpenOutcome> openPath(QString path, QString mimeType) override {
         calls.append((QStringLiteral("open ") + path + QLatin1Char(' ') + mimeType).trimmed());
         co_return co_await answer();
     }
-    QCoro::Task<OpenOutcome> openUrl(const QUrl& url) override {
+    QCoro::Task<OpenOutcome> openUrl(QUrl url) override {
         calls.append(QStringLiteral("url ") + url.toString());
         co_return co_await answer();
     }
@@ -58,7 +58,7 @@ private:
 // keeps the job's name, source and document.
 class RecordingPrinter : public PrintService {
 public:
-    QCoro::Task<> print(const QString& jobName, DocumentSource source) override {
+    QCoro::Task<> print(QString jobName, DocumentSource source) override {
         if (throws) throw std::runtime_error("no printer");
         const QByteArray document = source(QPageLayout(
             QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));

@@ -106,7 +106,7 @@ private Q_SLOTS:
         QTest::newRow("e-mail") << "Mail me@example.org."
                                 << "me@example.org=mailto:me@example.org";
         QTest::newRow("both, in order") << "a@b.co then HTTPS://X.example"
-                                        << "a@b.co=mailto:a@b.co ; X.example=HTTPS://X.example";
+                                        << "a@b.co=mailto:a@b.co ; X.example=https://x.example";
         QTest::newRow("scheme alone") << "https:// nothing"
                                       << "";
         QTest::newRow("sender prefix") << "Tablet: https://example.org"

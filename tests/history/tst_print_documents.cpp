@@ -51,7 +51,7 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("picture");
 
         QTest::newRow("wide picture on A4") << int(QPageSize::A4) << int(QPageLayout::Portrait)
-                                            << "595.276 x 841.89 pts (A4)" << QSize(400, 200);
+                                            << "595 x 842 pts (A4)" << QSize(400, 200);
         QTest::newRow("tall picture on landscape Letter")
             << int(QPageSize::Letter) << int(QPageLayout::Landscape) << "792 x 612 pts (letter)"
             << QSize(100, 300);
@@ -112,7 +112,7 @@ private Q_SLOTS:
         const QByteArray info =
             poppler(QStringLiteral("pdfinfo"), {QStringLiteral("IN")}, pdf, dir);
         QCOMPARE(infoField(info, QStringLiteral("Page size")),
-                 QStringLiteral("595.276 x 841.89 pts (A4)"));
+                 QStringLiteral("595 x 842 pts (A4)"));
         // 770 pt of printable height holds about 60 lines of 10 pt text.
         const int pages = infoField(info, QStringLiteral("Pages")).toInt();
         QVERIFY2(pages >= 4 && pages <= 7, qPrintable(QString::number(pages)));
