@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace beamlet {
 
 namespace {
@@ -39,37 +41,53 @@ QString getFileSize(const std::optional<QString>& path) {
 ParsedHistoryItem ParsedHistoryItem::fromRaw(const QString& line,
                                              const SizeFunction& sizeFunction) {
     ParsedHistoryItem item;
-    // A "|" inside a message splits it too: the writers never escape it.
-    const QStringList pieces = line.split(QLatin1Char('|'));
-    const QString head = pieces.first();
-    if (pieces.size() >= 2) item.path = pieces.at(1).trimmed();
-
-    item.isMessage = head.startsWith(QStringLiteral("💬"));
-    item.isClipboard = head.startsWith(QStringLiteral("📋"));
-    item.isSent = head.startsWith(QStringLiteral("📤")) || head.contains(QLatin1String("Sent"));
-    item.isFolder = head.startsWith(QStringLiteral("📁")) || head.contains(QLatin1String("Folder"));
+    item.isMessage = line.startsWith(QStringLiteral("💬"));
+    item.isClipboard = line.startsWith(QStringLiteral("📋"));
 
     if (item.isMessage || item.isClipboard) {
-        item.displayText = head.size() <= kMarkerLength ? head : head.mid(kMarkerLength).trimmed();
-    } else {
-        const qsizetype separator = head.lastIndexOf(QLatin1String(": "));
-        item.displayText = separator >= 0 ? head.mid(separator + 2).trimmed() : head;
+        // The writers put the text as it came: a "|" in it is part of the message.
+        item.displayText = line.size() <= kMarkerLength ? line : line.mid(kMarkerLength).trimmed();
+        if (item.isMessage) {
+            // "{sender}: {text}"; the text alone decides whether the message is a link.
+            const qsizetype separator = item.displayText.indexOf(QLatin1String(": "));
+            const QString text =
+                separator >= 0 ? item.displayText.mid(separator + 2) : item.displayText;
+            item.isLink = text.startsWith(QLatin1String("http://")) ||
+                          text.startsWith(QLatin1String("https://"));
+        }
+        return item;
     }
 
-    item.isLink = item.isMessage && (item.displayText.startsWith(QLatin1String("http://")) ||
-                                     item.displayText.startsWith(QLatin1String("https://")));
+    const qsizetype bar = line.indexOf(QLatin1Char('|'));
+    const QString head = bar >= 0 ? line.left(bar) : line;
+    if (bar >= 0) {
+        const qsizetype nextBar = line.indexOf(QLatin1Char('|'), bar + 1);
+        item.path = line.mid(bar + 1, nextBar >= 0 ? nextBar - bar - 1 : -1).trimmed();
+    }
 
-    if (item.path && item.path->contains(QLatin1Char('.')))
-        item.extension = afterLastDot(*item.path).toLower().trimmed();
+    // "{marker} {label}: {name}": the label says what happened, the name may say anything.
+    const qsizetype separator = head.indexOf(QLatin1String(": "));
+    const QString label = separator >= 0 ? head.left(separator) : head;
+    item.displayText = separator >= 0 ? head.mid(separator + 2).trimmed() : head;
+    item.isSent = head.startsWith(QStringLiteral("📤")) || label.contains(QLatin1String("Sent"));
+    item.isFolder = head.startsWith(QStringLiteral("📁")) || label.contains(QLatin1String("Folder"));
+
+    // The extension of the file name, not of a folder further up the path.
+    const QString fileName =
+        item.path ? item.path->mid(std::max(item.path->lastIndexOf(QLatin1Char('/')),
+                                            item.path->lastIndexOf(QLatin1Char('\\'))) +
+                                   1)
+                  : QString();
+    if (fileName.contains(QLatin1Char('.')))
+        item.extension = afterLastDot(fileName).toLower().trimmed();
     else if (item.displayText.contains(QLatin1Char('.')))
         item.extension = afterLastDot(item.displayText).toLower().trimmed();
 
     item.isImage = !item.isFolder && kImageExtensions.contains(item.extension);
     item.isVideo = !item.isFolder && kVideoExtensions.contains(item.extension);
     item.isApk = !item.isFolder && (kApkExtensions.contains(item.extension) ||
-                                    head.contains(QLatin1String("App/APK")));
-    item.isDocument =
-        !item.isFolder && !item.isImage && !item.isVideo && !item.isMessage && !item.isClipboard;
+                                    label.contains(QLatin1String("App/APK")));
+    item.isDocument = !item.isFolder && !item.isImage && !item.isVideo;
     item.sizeText = sizeFunction ? sizeFunction(item.path) : QString();
     return item;
 }

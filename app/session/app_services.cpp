@@ -84,6 +84,8 @@ AppServices AppServices::system(std::shared_ptr<Notifier> notifier) {
     services.notifier = std::move(notifier);
     services.folders = std::make_shared<SystemFolderLocator>();
     services.clipboard = std::make_shared<SystemClipboard>();
+    services.opener = makeSystemOpener();
+    services.printer = makeSystemPrintService();
     services.network = std::make_shared<SystemNetworkEnvironment>(probe.host, probe.port);
     services.makeRemote = [](SenderFilter isKnownSender) -> std::shared_ptr<RemoteControlHooks> {
         return std::make_shared<RemoteControl>(std::move(isKnownSender));

@@ -5,6 +5,8 @@
 #include "core/local_address.h"
 #include "core/notifier.h"
 #include "discovery/discovery.h"
+#include "history/print_service.h"
+#include "history/system_opener.h"
 #include "remote/remote_control_hooks.h"
 #include "remote/sender_filter.h"
 
@@ -31,6 +33,9 @@ struct AppServices {
     std::shared_ptr<FolderLocator> folders;
     std::shared_ptr<Clipboard> clipboard;
     std::shared_ptr<NetworkEnvironment> network;
+    // Opening received files and addresses, and printing them (the history screen).
+    std::shared_ptr<SystemOpener> opener;
+    std::shared_ptr<PrintService> printer;
     // Makes the remote control of a home screen, which obeys only senders the filter accepts.
     std::function<std::shared_ptr<RemoteControlHooks>(SenderFilter)> makeRemote;
     // This computer's host name: besides its addresses, the only name the server answers to.

@@ -79,25 +79,44 @@ private Q_SLOTS:
                                        << "/d/tool"
                                        << ""
                                        << "AD";
+        // The message's text after the sender decides; messages have no file kind.
         QTest::newRow("message with web address from a named peer")
             << history_entry::message("Tablet", "https://example.org")
-            << "Tablet: https://example.org" << none << "org"
-            << "M";
-        QTest::newRow("message without sender is a link")
-            << "💬 https://example.org/x"
-            << "https://example.org/x" << none << "org/x"
+            << "Tablet: https://example.org" << none << ""
             << "ML";
-        QTest::newRow("pipe in message splits off a path")
-            << history_entry::message("Tablet", "a|b.jpg") << "Tablet: a"
-            << "b.jpg"
-            << "jpg"
-            << "MI";
+        QTest::newRow("message with a web address later on")
+            << history_entry::message("Tablet", "see https://example.org")
+            << "Tablet: see https://example.org" << none << ""
+            << "M";
+        QTest::newRow("message without sender is a link") << "💬 https://example.org/x"
+                                                          << "https://example.org/x" << none << ""
+                                                          << "ML";
+        QTest::newRow("pipe in a message is part of its text")
+            << history_entry::message("Tablet", "a|b.jpg") << "Tablet: a|b.jpg" << none << ""
+            << "M";
         QTest::newRow("word Sent in a message")
             << history_entry::message("Bob", "Sent it") << "Bob: Sent it" << none << ""
-            << "SM";
+            << "M";
         QTest::newRow("word Folder in a message")
             << history_entry::message("Bob", "Folder ok") << "Bob: Folder ok" << none << ""
-            << "FM";
+            << "M";
+        QTest::newRow("sender named Sent Folder")
+            << history_entry::message("Sent Folder", "x.png") << "Sent Folder: x.png" << none << ""
+            << "M";
+        QTest::newRow("clipboard text naming a file")
+            << history_entry::syncedClipboard("Sent Folder/a.apk")
+            << "Synced Clipboard: Sent Folder/a.apk" << none << ""
+            << "C";
+        QTest::newRow("received file whose name says Sent Folder")
+            << history_entry::received("Sent Folder.txt", "/d/Sent Folder.txt") << "Sent Folder.txt"
+            << "/d/Sent Folder.txt"
+            << "txt"
+            << "D";
+        QTest::newRow("sent file whose name says App/APK")
+            << history_entry::sent("App/APK notes.md", "/d/n.md") << "App/APK notes.md"
+            << "/d/n.md"
+            << "md"
+            << "SD";
         QTest::newRow("unknown sender")
             << history_entry::message(QString(), "hi") << "Unknown: hi" << none << ""
             << "M";
@@ -117,7 +136,7 @@ private Q_SLOTS:
         QTest::newRow("dot inside the folder part") << "📥 Received: readme|C:\\my.dir\\readme"
                                                     << "readme"
                                                     << "C:\\my.dir\\readme"
-                                                    << "dir\\readme"
+                                                    << ""
                                                     << "D";
         QTest::newRow("extension from display text") << "📥 Received: Pic.JPEG "
                                                      << "Pic.JPEG" << none << "jpeg"
@@ -125,11 +144,11 @@ private Q_SLOTS:
         QTest::newRow("no separator, head shown whole") << "plain line"
                                                         << "plain line" << none << ""
                                                         << "D";
-        QTest::newRow("last separator wins") << "📥 Received: a: b.txt|  /p/b.txt  "
-                                             << "b.txt"
-                                             << "/p/b.txt"
-                                             << "txt"
-                                             << "D";
+        QTest::newRow("name keeps its own colon") << "📥 Received: a: b.txt|  /p/b.txt  "
+                                                  << "a: b.txt"
+                                                  << "/p/b.txt"
+                                                  << "txt"
+                                                  << "D";
         QTest::newRow("third piece ignored") << "📤 Sent: x|/p/x.gif|/q/y.mp4"
                                              << "x"
                                              << "/p/x.gif"
@@ -158,8 +177,13 @@ private Q_SLOTS:
         QCOMPARE(item.path.value_or(QStringLiteral("<none>")), path);
         QCOMPARE(item.extension, extension);
         QCOMPARE(flagsOf(item), flags);
-        QCOMPARE(askedFor, item.path);
-        QCOMPARE(item.sizeText, QStringLiteral("7 B"));
+        if (item.isMessage || item.isClipboard) {  // no file to measure
+            QCOMPARE(askedFor, std::optional<QString>(QStringLiteral("never asked")));
+            QCOMPARE(item.sizeText, QString());
+        } else {
+            QCOMPARE(askedFor, item.path);
+            QCOMPARE(item.sizeText, QStringLiteral("7 B"));
+        }
     }
 
     void writersProduceExactLines() {
