@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQuickWindow>
 
