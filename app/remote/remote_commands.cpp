@@ -4,7 +4,6 @@
 #include "remote/mouse_controller.h"
 
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -24,9 +23,13 @@ double readDecimal(QStringView text) {
 }
 
 std::optional<int> readInteger(QStringView text) {
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
     const QStringView trimmed = text.trimmed();
-    if (!integer.match(trimmed).hasMatch()) return std::nullopt;
+    // A sign at most, then ASCII digits only.
+    const QStringView digits =
+        trimmed.startsWith(u'+') || trimmed.startsWith(u'-') ? trimmed.mid(1) : trimmed;
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), isDigit))
+        return std::nullopt;
     bool ok = false;
     const qlonglong value = trimmed.toLongLong(&ok);
     if (!ok) return std::nullopt;  // beyond 64 bits: not a number we can read

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Controls.Material.impl as MaterialImpl
-import Qt5Compat.GraphicalEffects as GE
 import Beamlet.Ui
 
 // A translucent card over a blurred copy of what lies behind it. The content is `contentItem`;
@@ -39,7 +38,7 @@ T.Control {
         id: box
 
         // Shadow: black at 25 %, 8 px down.
-        GE.RectangularGlow {
+        MaterialImpl.RectangularGlow {
             anchors.fill: parent
             anchors.topMargin: 8
             anchors.bottomMargin: -8

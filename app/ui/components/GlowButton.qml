@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl as MaterialImpl
-import Qt5Compat.GraphicalEffects as GE
 import Beamlet.Ui
 
 // The large gradient button. Primary: a diagonal primary gradient with a glow and a white label.
@@ -59,7 +58,7 @@ ActionButton {
         implicitHeight: 52
 
         // Primary: a primary-coloured glow at 35 %, 5 px down.
-        GE.RectangularGlow {
+        MaterialImpl.RectangularGlow {
             visible: !control.secondary
             anchors.fill: parent
             anchors.topMargin: 5

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects as GE
+import QtQuick.Controls.Material.impl as MaterialImpl
 import Beamlet.Ui
 
 // A modal dialog in the program's look: a title (with an icon when given), the content, and the
@@ -106,7 +106,7 @@ T.Dialog {
             parent.Accessible.role = Accessible.Dialog
             parent.Accessible.name = Qt.binding(() => dialog.title)
         }
-        GE.RectangularGlow {
+        MaterialImpl.RectangularGlow {
             anchors.fill: parent
             anchors.topMargin: 8
             anchors.bottomMargin: -8
