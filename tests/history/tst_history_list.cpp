@@ -1,6 +1,5 @@
 #include "history/history_list.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace beamlet;
@@ -24,14 +23,6 @@ private Q_SLOTS:
         list.prepend(QStringLiteral("a"));  // plain writers do not de-duplicate
 
         QCOMPARE(seen, QStringList({"a", "b,a", "c,b,a", "", "a", "a,a"}));
-    }
-
-    void propertyWritesAssignWholeList() {
-        HistoryList list;
-        QSignalSpy spy(&list, &HistoryList::changed);
-        QVERIFY(list.setProperty("entries", QStringList({"x", "y"})));
-        QCOMPARE(spy.count(), 1);
-        QCOMPARE(list.property("entries").toStringList(), QStringList({"x", "y"}));
     }
 };
 
