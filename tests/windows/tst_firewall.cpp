@@ -190,16 +190,20 @@ TEST_CASE(discoveryRuleIsUdpFromTheLocalSubnet) {
     CurrentTempFolder current;
     const PlacedRecorder systemNetsh(system + L"\\netsh.exe");
     REQUIRE(systemNetsh.placed());
-    const std::wstring record = current.path() + L"\\record.txt";
-    SetEnvironmentVariableW(L"BEAMLET_TEST_RECORD", record.c_str());
+    const RecordFolder records(current.path() + L"\\records");
+    REQUIRE(records.made());
+    SetEnvironmentVariableW(L"BEAMLET_TEST_RECORD", records.path().c_str());
     const WineRunsTheFile override(L"netsh.exe");
 
     beamlet::openDiscoveryFirewallPort(40002);
+    std::vector<std::vector<std::string>> complete;
     REQUIRE(wintest::pumpUntil(
-        [&] { return GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000));
-
-    const std::vector<std::string> recorded = lines(record);
-    DeleteFileW(record.c_str());
+        [&] {
+            complete = completeRecords(records.path());
+            return complete.size() == 1;
+        },
+        30000));
+    const std::vector<std::string>& recorded = complete.front();
     REQUIRE(!recorded.empty());
     CHECK_EQ(std::vector<std::string>(recorded.begin() + 1, recorded.end()),
              (std::vector<std::string>{"advfirewall", "firewall", "add", "rule",

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace beamlet;
 
@@ -70,39 +71,73 @@ std::string readAll(const std::wstring& path) {
     return text.str();
 }
 
+// A folder the recording stand-in writes its record into (one file per run, moved there once
+// complete), removed with it.
+class RecordFolder {
+public:
+    explicit RecordFolder(const std::wstring& name)
+        : m_path(wintest::programFolder() + L"\\" + name) {
+        CreateDirectoryW(m_path.c_str(), nullptr);
+    }
+    ~RecordFolder() {
+        for (const std::wstring& file : files()) DeleteFileW(file.c_str());
+        RemoveDirectoryW(m_path.c_str());
+    }
+    const std::wstring& path() const { return m_path; }
+
+    // The first complete record, waited for up to 30 s, since the application runs on its own;
+    // empty if none came.
+    std::string waitForRecord() const {
+        for (int i = 0; i < 600; ++i) {
+            const std::vector<std::wstring> found = files(L"*.txt");
+            if (!found.empty()) return readAll(found.front());
+            Sleep(50);
+        }
+        return {};
+    }
+
+private:
+    std::vector<std::wstring> files(const wchar_t* pattern = L"*") const {
+        std::vector<std::wstring> all;
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW((m_path + L"\\" + pattern).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return all;
+        do
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                all.push_back(m_path + L"\\" + found.cFileName);
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+        return all;
+    }
+
+    std::wstring m_path;
+};
+
 }  // namespace
 
 TEST_CASE(registeredKindStartsItsApplication) {
     RegisteredKind kind;
     REQUIRE(kind.ok());
-    const std::wstring record = wintest::programFolder() + L"\\shell_open.record";
-    DeleteFileW(record.c_str());
-    REQUIRE(SetEnvironmentVariableW(L"BEAMLET_TEST_RECORD", record.c_str()));
+    const RecordFolder records(L"shell_open.records");
+    REQUIRE(SetEnvironmentVariableW(L"BEAMLET_TEST_RECORD", records.path().c_str()));
     const std::wstring file = makeFile(L"received file" + kKind);
 
     CHECK_EQ(int(shellOpen(file)), int(ShellOpenResult::Opened));
-    // The application runs on its own; wait for what it wrote.
-    for (int i = 0; i < 600 && GetFileAttributesW(record.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
-        Sleep(50);
-    const std::string lines = readAll(record);
-    CHECK(lines.find(wintest::utf8(file) + "\n") != std::string::npos);
-    DeleteFileW(record.c_str());
+    CHECK(records.waitForRecord().find("\n" + wintest::utf8(file) + "\nend\n") !=
+          std::string::npos);
     DeleteFileW(file.c_str());
 }
 
 TEST_CASE(printVerbPrintsThroughTheApplication) {
     RegisteredKind kind;
     REQUIRE(kind.ok());
-    const std::wstring record = wintest::programFolder() + L"\\shell_print.record";
-    DeleteFileW(record.c_str());
-    REQUIRE(SetEnvironmentVariableW(L"BEAMLET_TEST_RECORD", record.c_str()));
+    const RecordFolder records(L"shell_print.records");
+    REQUIRE(SetEnvironmentVariableW(L"BEAMLET_TEST_RECORD", records.path().c_str()));
     const std::wstring file = makeFile(L"to print" + kKind);
 
     CHECK_EQ(int(shellPrint(file)), int(ShellOpenResult::Opened));
-    for (int i = 0; i < 600 && GetFileAttributesW(record.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
-        Sleep(50);
-    CHECK(readAll(record).find("/print\n" + wintest::utf8(file) + "\n") != std::string::npos);
-    DeleteFileW(record.c_str());
+    CHECK(records.waitForRecord().find("\n/print\n" + wintest::utf8(file) + "\nend\n") !=
+          std::string::npos);
     DeleteFileW(file.c_str());
 }
 
