@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device_registry.h"
+#include "discovery/nearby_devices.h"
 #include "history/history_list.h"
 #include "session/home_screen_state.h"
 #include "session/notification_feed.h"
@@ -47,6 +48,13 @@ struct HistoryListForeign {
     QML_FOREIGN(beamlet::HistoryList)
     QML_NAMED_ELEMENT(HistoryList)
     QML_UNCREATABLE("The home screen's state owns the history.")
+};
+
+struct NearbyDevicesForeign {
+    Q_GADGET
+    QML_FOREIGN(beamlet::NearbyDevices)
+    QML_NAMED_ELEMENT(NearbyDevices)
+    QML_UNCREATABLE("Discovery owns the list of nearby devices.")
 };
 
 }  // namespace beamlet::ui

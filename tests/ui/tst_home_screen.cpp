@@ -16,6 +16,11 @@ using test::colorsClose;
 
 namespace {
 
+const QString kNearbyHint = QStringLiteral(
+    "No device found nearby yet. Finding them needs the same Wi-Fi; a guest network or "
+    "access-point isolation, a firewall or a VPN usually stops it. The QR code and a typed "
+    "address always work.");
+
 // Every visible node of the window's accessibility tree.
 QList<QAccessibleInterface*> allNodes(QWindow* window) {
     QList<QAccessibleInterface*> nodes;
@@ -233,6 +238,61 @@ private Q_SLOTS:
         QTRY_VERIFY(!app().find(QAccessible::Pane, QStringLiteral("Transfer History")));
         QVERIFY(app().button(QStringLiteral("SCAN QR CODE TO CONNECT")));
         QTRY_COMPARE(app().quickWindow()->activeFocusItem(), card);
+    }
+
+    // Each device heard nearby is a row with its name and kind and its own connect button, which
+    // connects as typing its address would; once connected it is no longer offered.
+    void nearbyDevicesAreOfferedUntilConnected() {
+        test::StubPeer den;
+        den.replyBody = R"({"name":"Den","os":"Linux"})";
+        QVERIFY(app().addNearby(QStringLiteral("Den"), QStringLiteral("desktop"),
+                                QStringLiteral("127.0.0.1"), den.port()));
+        QVERIFY(app().addNearby(QStringLiteral("Rack"), QStringLiteral("headless"),
+                                QStringLiteral("127.0.0.2")));
+        QAccessibleInterface* connect = nullptr;
+        QTRY_VERIFY((connect = app().button(QStringLiteral("Connect to Den"))) != nullptr);
+        QVERIFY(app().button(QStringLiteral("Connect to Rack")));
+        QVERIFY(app().showsText(QStringLiteral("Nearby")));
+        for (const char* text : {"Den", "Desktop", "Rack", "Headless"})
+            QVERIFY2(app().showsText(QString::fromUtf8(text)), qPrintable(app().tree()));
+        QVERIFY(!app().showsText(kNearbyHint));
+
+        QVERIFY(test::tabTo(app().quickWindow(), qobject_cast<QQuickItem*>(connect->object())));
+        QTest::keyClick(app().quickWindow(), Qt::Key_Return);
+        QTRY_COMPARE(den.requests.size(), 1);
+        QVERIFY(den.requests.first().target.startsWith("/connect"));
+
+        // The peer agreed, so it is connected now: its row goes, the other stays.
+        QTRY_VERIFY(app().showsText(QStringLiteral("Connected Devices")));
+        QVERIFY(app().state().devices().indexOf(QStringLiteral("127.0.0.1:%1").arg(den.port())) >=
+                0);
+        QTRY_VERIFY(!app().button(QStringLiteral("Connect to Den")));
+        QVERIFY(app().button(QStringLiteral("Connect to Rack")));
+        // Disconnected: offered again.
+        QVERIFY(app().press(QStringLiteral("DISCONNECT")));
+        QTRY_VERIFY(app().button(QStringLiteral("Connect to Den")));
+    }
+
+    // An empty list says, after a while, what usually hides devices; finding one takes it away,
+    // and switching discovery off takes the whole list away.
+    void nearbyHintWhenNothingIsFound() {
+        QQuickItem* section = app().window().item(QStringLiteral("nearbyDevices"));
+        QVERIFY(section);
+        QTRY_VERIFY(app().showsText(QStringLiteral("Nearby")));
+        QVERIFY(!app().showsText(kNearbyHint));
+        section->setProperty("hintDelay", 200);
+        QTRY_VERIFY(app().showsText(kNearbyHint));
+
+        QVERIFY(app().addNearby(QStringLiteral("Den"), QStringLiteral("desktop"),
+                                QStringLiteral("127.0.0.1")));
+        QTRY_VERIFY(!app().showsText(kNearbyHint));
+        QVERIFY(app().button(QStringLiteral("Connect to Den")));
+        app().state().nearbyDevices()->clear();
+        QTRY_VERIFY(app().showsText(kNearbyHint));
+
+        QVERIFY(app().state().switchDiscovery(false));
+        QTRY_VERIFY(!app().showsText(QStringLiteral("Nearby")));
+        QVERIFY(!app().showsText(kNearbyHint));
     }
 
     // What a screen reader (and every test) relies on: each control has its visible label as

@@ -278,6 +278,62 @@ ScreenPage {
                 }
             }
 
+            // Copies of the program heard on the local network, apart from the connected ones.
+            ColumnLayout {
+                id: nearbySection
+                objectName: "nearbyDevices"
+                readonly property NearbyDevices model: screen.homeState.nearbyDevices
+                readonly property int heard: model ? model.count : 0
+                // How long an empty list waits before it says what usually hides devices.
+                property int hintDelay: 10000
+                property bool waitedLong: false
+
+                Layout.fillWidth: true
+                visible: model !== null && screen.homeState.discoveryEnabled
+                spacing: 12
+
+                onHeardChanged: if (heard > 0) waitedLong = false
+
+                Timer {
+                    interval: nearbySection.hintDelay
+                    running: nearbySection.visible && nearbySection.heard === 0
+                    onTriggered: nearbySection.waitedLong = true
+                }
+
+                Label {
+                    text: "Nearby"
+                    font.pixelSize: 18
+                    font.bold: true
+                    color: screen.theme.textPrimary
+                    Accessible.role: Accessible.Heading
+                }
+
+                Repeater {
+                    model: nearbySection.model
+                    NearbyDeviceRow {
+                        // The registry changes without the row knowing: its count is read so
+                        // that a device connected or disconnected hides or shows the row.
+                        readonly property bool connected: screen.devices.count >= 0 &&
+                                                          screen.devices.indexOf(address) >= 0
+                        Layout.fillWidth: true
+                        visible: !connected
+                        backdrop: screen.backdrop
+                        onConnectRequested: screen.homeState.startConnectNearby(deviceId)
+                    }
+                }
+
+                Label {
+                    Layout.fillWidth: true
+                    visible: nearbySection.heard === 0 && nearbySection.waitedLong
+                    text: "No device found nearby yet. Finding them needs the same Wi-Fi; a guest network or "
+                          + "access-point isolation, a firewall or a VPN usually stops it. The QR code and a "
+                          + "typed address always work."
+                    font.pixelSize: 12
+                    color: screen.theme.textSecondary
+                    wrapMode: Text.Wrap
+                }
+            }
+
             // A transfer runs.
             GlassCard {
                 id: transferCard

@@ -66,6 +66,16 @@ const QList<Shot>& shots() {
     static const QList<Shot> list = {
         {QStringLiteral("home-waiting"), [](test::HomeWindowFixture&) {}},
         {QStringLiteral("home-online"), [](test::HomeWindowFixture& app) { online(app); }},
+        {QStringLiteral("home-nearby"),
+         [](test::HomeWindowFixture& app) {
+             online(app);
+             app.addNearby(QStringLiteral("Living Room PC"), QStringLiteral("desktop"),
+                           QStringLiteral("192.168.1.41"));
+             app.addNearby(QStringLiteral("Basement Server"), QStringLiteral("headless"),
+                           QStringLiteral("192.168.1.42"), 9090);
+             if (auto* body = app.window().item(QStringLiteral("homeBody")))
+                 body->setProperty("contentY", 420);
+         }},
         {QStringLiteral("home-devices"),
          [](test::HomeWindowFixture& app) {
              withDevices(app);

@@ -47,6 +47,10 @@ public:
 
     // A device paired with this screen, as a pairing would add it.
     void addDevice(const QString& name, const QString& ip, const QString& os);
+    // A copy of the program heard on the local network, as its hello would list it. The window's
+    // local networks are 127.0.0.0/8 and 192.168.1.0/24; nothing is ever sent on them.
+    bool addNearby(const QString& name, const QString& kind, const QString& address,
+                   int port = 8080);
 
 private:
     TestServices m_fakes;
