@@ -4,18 +4,24 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 using namespace beamlet::http;
 
 int main(int argc, char** argv) {
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0) return 2;
+    // Non-blocking, as the server's sockets are: the stream waits between reads in slices short
+    // enough to see that it is stopped.
+    if (fcntl(sockets[0], F_SETFL, O_NONBLOCK) != 0) return 2;
     std::atomic<bool> ended{false};
     {
         auto app = std::make_unique<QCoreApplication>(argc, argv);
@@ -24,6 +30,7 @@ int main(int argc, char** argv) {
         const std::shared_ptr<BodyStream> stream = BodyStream::start(
             sockets[0], {}, settings, [](const char*, qint64) {}, [&ended] { ended = true; });
         if (!stream) return 2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into its wait for bytes
         app.reset();
         if (!ended) {
             std::fprintf(stderr, "FAIL: the stream's thread outlived the application object\n");
