@@ -136,14 +136,17 @@ private Q_SLOTS:
         const auto leaving = startOn(c, shortExpiry);
         QVERIFY(patient && hasty && leaving);
         QVERIFY2(patient->waitForOutput(listed(address)), qPrintable(patient->output()));
+        QVERIFY2(hasty->waitForOutput(listed(address)), qPrintable(hasty->output()));
         QVERIFY(leaving->quit());
         QVERIFY2(patient->waitForOutput(gone(address), 30000), qPrintable(patient->output()));
+        QVERIFY2(hasty->waitForOutput(gone(address), 30000), qPrintable(hasty->output()));
 
-        // Started again, then killed: no bye.
-        const auto killed = startOn(c, shortExpiry);
-        QVERIFY(killed);
+        // Started again, then killed: no bye. The marks come first: the new copy's first hello
+        // may be heard, and printed, while it is still starting.
         const qsizetype mark = hasty->output().size();
         const qsizetype patientMark = patient->output().size();
+        const auto killed = startOn(c, shortExpiry);
+        QVERIFY(killed);
         QVERIFY2(hasty->waitForOutput(listed(address), 15000, mark), qPrintable(hasty->output()));
         QVERIFY2(patient->waitForOutput(listed(address), 15000, patientMark),
                  qPrintable(patient->output()));
