@@ -103,8 +103,8 @@ ClientTimeouts ClientTimeouts::pairing() {
     return {capped(15s), capped(15s), capped(15s)};
 }
 
-ClientTimeouts ClientTimeouts::transfer() {
-    return {capped(30s), capped(2h), capped(2h)};
+ClientTimeouts ClientTimeouts::transfer(std::chrono::milliseconds stall) {
+    return {capped(30s), capped(stall), capped(stall)};
 }
 
 ClientTimeouts ClientTimeouts::messages() {

@@ -23,8 +23,9 @@ struct ClientTimeouts {
     std::chrono::milliseconds send;
     std::chrono::milliseconds receive;
 
-    static ClientTimeouts pairing();   // 15 s each
-    static ClientTimeouts transfer();  // connect 30 s, send and receive two hours
+    static ClientTimeouts pairing();  // 15 s each
+    // Connect 30 s; send and receive `stall`, two hours unless the session shortens it.
+    static ClientTimeouts transfer(std::chrono::milliseconds stall = std::chrono::hours(2));
     static ClientTimeouts messages();  // 10 s each (chat and clipboard)
 };
 

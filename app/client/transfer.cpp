@@ -73,8 +73,8 @@ struct FolderUploads {
 // One connection taking the folder's files one after the other until none is left or a lane
 // failed. Files already on their way when another lane fails still finish.
 QCoro::Task<> sendLane(std::shared_ptr<FolderUploads> folder, std::size_t lane, QStringList targets,
-                       int ownPort) {
-    PeerHttpClient client(ClientTimeouts::transfer());
+                       int ownPort, ClientTimeouts timeouts) {
+    PeerHttpClient client(timeouts);
     while (!folder->failure && folder->next < folder->uploads.size()) {
         const Upload upload = folder->uploads[folder->next++];
         const std::function<void(double)> progress = [folder, lane](double part) {
@@ -138,7 +138,7 @@ QCoro::Task<> sendFile(TransferContext context, QStringList targets) {
 
     showTransferStart(context);
     try {
-        PeerHttpClient client(ClientTimeouts::transfer());
+        PeerHttpClient client(context.timeouts);
         const int fileCount = int(picked->size());
         int done = 0;
         for (const PickedFile& file : *picked) {
@@ -224,7 +224,7 @@ QCoro::Task<> sendFolder(TransferContext context, QStringList targets) {
         // Tasks start at once; each is awaited in turn once all run.
         std::vector<QCoro::Task<>> running;
         for (std::size_t lane = 0; lane < lanes; ++lane)
-            running.push_back(sendLane(folder, lane, targets, ownPort));
+            running.push_back(sendLane(folder, lane, targets, ownPort, context.timeouts));
         for (QCoro::Task<>& task : running) co_await task;
         if (folder->failure) std::rethrow_exception(folder->failure);
         const int done = folder->done;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/peer_http_client.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QStringList>
@@ -24,6 +26,7 @@ struct TransferContext {
     QPointer<HistoryList> history;
     std::shared_ptr<Notifier> notifier;
     std::shared_ptr<ClientPrompts> prompts;
+    ClientTimeouts timeouts = ClientTimeouts::transfer();
 };
 
 // Uploads the picked files, or every file of the picked folder, to each target ("ip" fields).

@@ -349,7 +349,7 @@ QCoro::Task<HttpConnection::Received> HttpConnection::readInto(char* data, qint6
         // A body: the stall time and the minimum rate. Only time spent waiting for the peer
         // counts, not time the handler spends elsewhere (a slow disk holds the sender back).
         const Clock::time_point now = Clock::now();
-        if (!stallDeadline) stallDeadline = now + m_limits.idleTimeout;
+        if (!stallDeadline) stallDeadline = now + m_limits.bodyStallTimeout;
         if (now >= *stallDeadline) co_return Received::TimedOut;
         Clock::duration wait = *stallDeadline - now;
         if (const std::optional<Clock::duration> spanLeft = m_pace.waitLeft()) {
@@ -632,7 +632,7 @@ QCoro::Task<bool> HttpConnection::streamRest(DirectWrite writer,
     BodyStream::Settings settings;
     settings.length = *m_bodyLeft - buffered;
     settings.readSize = m_limits.socketReadBuffer;
-    settings.stallTime = m_limits.idleTimeout;
+    settings.stallTime = m_limits.bodyStallTimeout;
     settings.pace = m_pace;
     const std::weak_ptr<HttpConnection> weak = self;
     auto finished = [weak] {

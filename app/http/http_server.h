@@ -15,8 +15,9 @@ namespace beamlet::http {
 
 struct ServerLimits {
     qsizetype maxHeaderBytes = 64 * 1024;
-    std::chrono::milliseconds headerTimeout{30'000};  // time to receive a complete header
-    std::chrono::milliseconds idleTimeout{120'000};   // keep-alive connection with no request
+    std::chrono::milliseconds headerTimeout{30'000};      // time to receive a complete header
+    std::chrono::milliseconds idleTimeout{120'000};       // keep-alive connection with no request
+    std::chrono::milliseconds bodyStallTimeout{120'000};  // a request body with no byte
     qint64 socketReadBuffer = 256 * 1024;
     // A peer that takes none of an answer's bytes for this long is dropped.
     std::chrono::milliseconds writeTimeout{60'000};
@@ -43,7 +44,7 @@ struct ConnectionBook;
 //
 // A body the handler leaves unread is read and dropped after the answer when at most 1 MiB of
 // it remains; otherwise the answer carries "connection: close" and the connection ends. A body
-// that stops arriving for idleTimeout, or arrives slower than minBodyRate, fails the handler's
+// that stops arriving for bodyStallTimeout, or arrives slower than minBodyRate, fails the handler's
 // next read with ConnectionError. A malformed request is answered 400 (431 for an oversized
 // header, 408 for one that takes longer than headerTimeout) and the connection is closed. A peer
 // that stops sending after a request (a half-close) still gets the answer. Connections are

@@ -5,6 +5,7 @@
 
 #include <QSysInfo>
 
+#include <chrono>
 #include <optional>
 
 namespace beamlet {
@@ -22,6 +23,23 @@ quint16 portFromEnvironment(const char* name, quint16 fallback) {
         return fallback;
     }
     return static_cast<quint16>(value);
+}
+
+// A duration in milliseconds of at least `minimum`, or `fallback` when unset or not one.
+std::chrono::milliseconds durationFromEnvironment(const char* name,
+                                                  std::chrono::milliseconds fallback,
+                                                  std::chrono::milliseconds minimum) {
+    const QByteArray text = qgetenv(name);
+    if (text.isEmpty()) return fallback;
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok);
+    if (!ok || value < minimum.count()) {
+        logLine(QStringLiteral("Ignoring %1=%2: expected at least %3 milliseconds")
+                    .arg(QLatin1String(name), QString::fromLocal8Bit(text))
+                    .arg(minimum.count()));
+        return fallback;
+    }
+    return std::chrono::milliseconds(value);
 }
 
 struct ProbeTarget {
@@ -94,6 +112,11 @@ AppServices AppServices::system(std::shared_ptr<Notifier> notifier) {
     services.httpPort = portFromEnvironment("BEAMLET_HTTP_PORT", 8080);
     services.udpPort = portFromEnvironment("BEAMLET_UDP_PORT", 8081);
     services.discovery = discoveryFromEnvironment(services.udpPort);
+    using std::chrono::milliseconds;
+    services.timings.sendStall = durationFromEnvironment(
+        "BEAMLET_SEND_STALL_MS", services.timings.sendStall, milliseconds(100));
+    services.timings.receiveStall = durationFromEnvironment(
+        "BEAMLET_RECEIVE_STALL_MS", services.timings.receiveStall, milliseconds(100));
     return services;
 }
 

@@ -24,6 +24,10 @@ struct SessionTimings {
     std::chrono::milliseconds clipboardWatch{1000};  // between two clipboard checks
     std::chrono::milliseconds pairingRetry{500};     // before the second pairing attempt
     std::chrono::milliseconds networkWatch{2000};    // between two looks at the interfaces
+    // How long a transfer may make no progress: an upload this copy sends, and one it receives
+    // (the partial file is then removed).
+    std::chrono::milliseconds sendStall{std::chrono::hours(2)};
+    std::chrono::milliseconds receiveStall{120'000};
 };
 
 // Everything the application asks of the outside world, gathered so that tests and headless mode
@@ -50,8 +54,9 @@ struct AppServices {
 
     // The real system: ports and route-probe target from BEAMLET_HTTP_PORT, BEAMLET_UDP_PORT and
     // BEAMLET_ROUTE_PROBE (host:port) when set; discovery on BEAMLET_DISCOVERY_PORT, its expiry
-    // from BEAMLET_DISCOVERY_EXPIRY_MS, and none at all with BEAMLET_DISCOVERY=off. `notifier` is
-    // the caller's.
+    // from BEAMLET_DISCOVERY_EXPIRY_MS, and none at all with BEAMLET_DISCOVERY=off; the transfer
+    // stall limits from BEAMLET_SEND_STALL_MS and BEAMLET_RECEIVE_STALL_MS. `notifier` is the
+    // caller's.
     static AppServices system(std::shared_ptr<Notifier> notifier);
 };
 

@@ -405,7 +405,9 @@ client::PairingContext HomeScreenState::pairingContext() {
 }
 
 client::TransferContext HomeScreenState::transferContext() {
-    return {m_self, m_transfer, m_history, m_services.notifier, m_prompts};
+    return {m_self,    m_transfer,
+            m_history, m_services.notifier,
+            m_prompts, ClientTimeouts::transfer(m_services.timings.sendStall)};
 }
 
 client::MessageContext HomeScreenState::messageContext() {

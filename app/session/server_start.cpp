@@ -40,9 +40,13 @@ QCoro::Task<> startPeerServer(QPointer<HomeScreenState> state) {
 
         auto router = std::make_shared<const http::Router>(buildRouteTable(state));
         // Every request passes the web-page checks first, whatever its route.
-        auto server = std::make_unique<http::HttpServer>(http::refuseForeignOrigins(
-            [router](http::Request& request) { return router->dispatch(request); },
-            services.hostName));
+        http::ServerLimits limits;
+        limits.bodyStallTimeout = services.timings.receiveStall;
+        auto server = std::make_unique<http::HttpServer>(
+            http::refuseForeignOrigins(
+                [router](http::Request& request) { return router->dispatch(request); },
+                services.hostName),
+            limits);
         if (!server->listen(QHostAddress(QHostAddress::AnyIPv4), services.httpPort))
             throw std::runtime_error(server->errorString().toStdString());
         const quint16 port = server->serverPort();

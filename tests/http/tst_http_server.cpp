@@ -580,6 +580,29 @@ private slots:
         }
     }
 
+    // A body that stops coming ends the connection after the stall time, whether the event loop
+    // or a thread of its own reads it; the rate rule is kept out of the way.
+    void stalledBody_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("read on the loop") << QByteArray("/count");
+        QTest::newRow("read on its own thread") << QByteArray("/stream");
+    }
+
+    void stalledBody() {
+        QFETCH(QByteArray, path);
+        ServerLimits limits;
+        limits.bodyStallTimeout = 300ms;
+        limits.bodyRateWindow = 1h;
+        const auto server = startServer(limits);
+        QVERIFY(server);
+        RawHttpClient client(server->serverPort());
+        client.send("POST " + path + " HTTP/1.1\r\ncontent-length: 5000000\r\n\r\n");
+        client.send(QByteArray(300'000, 's'));
+        QVERIFY(client.waitForClosed(5000));
+        QVERIFY(m_seen.handlerDone);
+        QCOMPARE(m_seen.readError, QStringLiteral("Request body timed out"));
+    }
+
     // Connections are capped in all and per address: over a cap a connection is closed at
     // once, and a newcomer from another address is served while one address holds its cap.
     void connectionCaps() {

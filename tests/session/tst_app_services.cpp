@@ -18,6 +18,8 @@ class AppServicesTest : public QObject {
         qunsetenv("BEAMLET_DISCOVERY");
         qunsetenv("BEAMLET_DISCOVERY_PORT");
         qunsetenv("BEAMLET_DISCOVERY_EXPIRY_MS");
+        qunsetenv("BEAMLET_SEND_STALL_MS");
+        qunsetenv("BEAMLET_RECEIVE_STALL_MS");
     }
 
 private Q_SLOTS:
@@ -89,6 +91,34 @@ private Q_SLOTS:
         if (!services.discovery) return;
         QCOMPARE(int(services.discovery->port), discoveryPort);
         QCOMPARE(int(services.discovery->expiry.count()), expiryMs);
+    }
+
+    // The transfer stall limits default to two hours for sending and two minutes for
+    // receiving; a setting that is not a sensible number of milliseconds is ignored.
+    void stallSettings_data() {
+        QTest::addColumn<QByteArray>("send");
+        QTest::addColumn<QByteArray>("receive");
+        QTest::addColumn<qint64>("sendMs");
+        QTest::addColumn<qint64>("receiveMs");
+
+        QTest::newRow("defaults") << QByteArray() << QByteArray() << qint64(7'200'000)
+                                  << qint64(120'000);
+        QTest::newRow("shortened")
+            << QByteArray("4000") << QByteArray(" 3000 ") << qint64(4000) << qint64(3000);
+        QTest::newRow("malformed or too short ignored")
+            << QByteArray("soon") << QByteArray("0") << qint64(7'200'000) << qint64(120'000);
+    }
+
+    void stallSettings() {
+        QFETCH(QByteArray, send);
+        QFETCH(QByteArray, receive);
+        QFETCH(qint64, sendMs);
+        QFETCH(qint64, receiveMs);
+        if (!send.isNull()) qputenv("BEAMLET_SEND_STALL_MS", send);
+        if (!receive.isNull()) qputenv("BEAMLET_RECEIVE_STALL_MS", receive);
+        const AppServices services = AppServices::system(nullptr);
+        QCOMPARE(qint64(services.timings.sendStall.count()), sendMs);
+        QCOMPARE(qint64(services.timings.receiveStall.count()), receiveMs);
     }
 
     void routeProbeGoesWhereTheSettingSays() {

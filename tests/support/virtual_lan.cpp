@@ -105,6 +105,10 @@ bool VirtualLan::ip(const QStringList& arguments, const QString& ns) {
     return run(QStringLiteral("ip"), full + arguments);
 }
 
+bool VirtualLan::runIn(const QString& ns, const QStringList& command) {
+    return run(QStringLiteral("ip"), inNamespace(ns).mid(1) + command);
+}
+
 bool VirtualLan::build() {
     removeStaleNamespaces();
     const QString router = name(QStringLiteral("rt"));

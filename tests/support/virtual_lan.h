@@ -37,6 +37,8 @@ public:
     bool plug(const QString& ns, const QString& interface, int bridge, const QString& address);
     // Runs `ip` with these arguments, in `ns` when given; false with the output in error().
     bool ip(const QStringList& arguments, const QString& ns = {});
+    // Runs `command` inside host `ns` (`tc`, for one); false with the output in error().
+    bool runIn(const QString& ns, const QStringList& command);
     // What starts a program inside a host: prepend to its command line.
     static QStringList inNamespace(const QString& ns) {
         return {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), ns};
