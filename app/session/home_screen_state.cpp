@@ -25,6 +25,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
+
 namespace beamlet {
 
 namespace {
@@ -75,6 +77,10 @@ HomeScreenState::HomeScreenState(AppServices services, QObject* parent)
     connect(m_self, &LocalDevice::portChanged, this, &HomeScreenState::addressChanged);
     connect(m_self, &LocalDevice::nameChanged, this, &HomeScreenState::myDeviceNameChanged);
     connect(m_devices, &DeviceRegistry::changed, this, &HomeScreenState::connectedDevicesChanged);
+    connect(m_devices, &DeviceRegistry::changed, this, &HomeScreenState::nearbyOfferedChanged);
+    if (m_discovery)
+        connect(m_discovery->devices(), &NearbyDevices::changed, this,
+                &HomeScreenState::nearbyOfferedChanged);
     // An allowed pairing closes the pairing dialog, so the user sees the new device at once.
     connect(m_pairingRequests, &PairingRequests::pairingAllowed, this,
             &HomeScreenState::closeTopDialog);
@@ -118,6 +124,14 @@ void HomeScreenState::start() {
 
 NearbyDevices* HomeScreenState::nearbyDevices() const {
     return m_discovery ? m_discovery->devices() : nullptr;
+}
+
+int HomeScreenState::nearbyOffered() const {
+    const NearbyDevices* nearby = nearbyDevices();
+    if (!nearby) return 0;
+    return int(std::count_if(
+        nearby->devices().cbegin(), nearby->devices().cend(),
+        [this](const NearbyDevice& device) { return !m_devices->isKnown(device.link()); }));
 }
 
 bool HomeScreenState::switchDiscovery(bool on) {

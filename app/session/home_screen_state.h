@@ -68,6 +68,8 @@ class HomeScreenState : public QObject {
     // Copies of the program heard on the local network; empty while discovery is off.
     Q_PROPERTY(NearbyDevices* nearbyDevices READ nearbyDevices CONSTANT)
     Q_MOC_INCLUDE("discovery/nearby_devices.h")
+    // The nearby devices not connected yet: those the home screen offers to connect to.
+    Q_PROPERTY(int nearbyOffered READ nearbyOffered NOTIFY nearbyOfferedChanged)
     // The user's switch: announce this device and list nearby ones. Saved; on by default.
     Q_PROPERTY(bool discoveryEnabled READ discoveryEnabled WRITE switchDiscovery NOTIFY
                    discoveryEnabledChanged)
@@ -107,6 +109,7 @@ public:
 
     // Null where this run may not use discovery (see AppServices::discovery).
     NearbyDevices* nearbyDevices() const;
+    int nearbyOffered() const;
     bool discoveryAvailable() const { return m_discovery != nullptr; }
     bool discoveryEnabled() const { return m_discoveryEnabled; }
     // Saves the choice, then starts announcing or says bye and empties the list. Returns false
@@ -207,6 +210,7 @@ Q_SIGNALS:
     void serverChanged();
     void addressChanged();
     void discoveryEnabledChanged();
+    void nearbyOfferedChanged();
     void closeTopDialogRequested();
     void qrDialogRequested();
     void webShareDialogRequested(const QString& address);

@@ -273,15 +273,18 @@ private Q_SLOTS:
         QTRY_VERIFY(app().button(QStringLiteral("Connect to Den")));
     }
 
-    // An empty list says, after a while, what usually hides devices; finding one takes it away,
-    // and switching discovery off takes the whole list away.
+    // An empty list shows nothing at first, not even its heading; after a while it says what
+    // usually hides devices. Finding one takes the hint away, and switching discovery off takes
+    // the whole list away.
     void nearbyHintWhenNothingIsFound() {
         QQuickItem* section = app().window().item(QStringLiteral("nearbyDevices"));
         QVERIFY(section);
-        QTRY_VERIFY(app().showsText(QStringLiteral("Nearby")));
+        QTRY_VERIFY(app().button(QStringLiteral("SCAN QR CODE TO CONNECT")));
+        QVERIFY2(!app().showsText(QStringLiteral("Nearby")), qPrintable(app().tree()));
         QVERIFY(!app().showsText(kNearbyHint));
         section->setProperty("hintDelay", 200);
         QTRY_VERIFY(app().showsText(kNearbyHint));
+        QVERIFY(app().showsText(QStringLiteral("Nearby")));
 
         QVERIFY(app().addNearby(QStringLiteral("Den"), QStringLiteral("desktop"),
                                 QStringLiteral("127.0.0.1")));
@@ -293,6 +296,25 @@ private Q_SLOTS:
         QVERIFY(app().state().switchDiscovery(false));
         QTRY_VERIFY(!app().showsText(QStringLiteral("Nearby")));
         QVERIFY(!app().showsText(kNearbyHint));
+    }
+
+    // A list whose every device is connected already offers nothing: it goes, heading and all,
+    // without the hint (devices were found), and comes back when one is disconnected.
+    void nearbyListOfConnectedDevicesIsHidden() {
+        test::StubPeer den;
+        den.replyBody = R"({"name":"Den","os":"Linux"})";
+        QVERIFY(app().addNearby(QStringLiteral("Den"), QStringLiteral("desktop"),
+                                QStringLiteral("127.0.0.1"), den.port()));
+        QTRY_VERIFY(app().button(QStringLiteral("Connect to Den")));
+        QVERIFY(app().showsText(QStringLiteral("Nearby")));
+        QVERIFY(app().press(QStringLiteral("Connect to Den")));
+        QTRY_VERIFY(app().showsText(QStringLiteral("Connected Devices")));
+        QTRY_VERIFY2(!app().showsText(QStringLiteral("Nearby")), qPrintable(app().tree()));
+        QVERIFY(!app().showsText(kNearbyHint));
+
+        QVERIFY(app().press(QStringLiteral("DISCONNECT")));
+        QTRY_VERIFY(app().button(QStringLiteral("Connect to Den")));
+        QVERIFY(app().showsText(QStringLiteral("Nearby")));
     }
 
     // What a screen reader (and every test) relies on: each control has its visible label as

@@ -283,20 +283,25 @@ ScreenPage {
                 id: nearbySection
                 objectName: "nearbyDevices"
                 readonly property NearbyDevices model: screen.homeState.nearbyDevices
+                readonly property bool listening: model !== null && screen.homeState.discoveryEnabled
                 readonly property int heard: model ? model.count : 0
                 // How long an empty list waits before it says what usually hides devices.
                 property int hintDelay: 10000
                 property bool waitedLong: false
+                readonly property bool showsHint: heard === 0 && waitedLong
 
                 Layout.fillWidth: true
-                visible: model !== null && screen.homeState.discoveryEnabled
+                // The heading never stands alone: the section shows a device to connect to, or
+                // the hint. Devices all connected already are listed with the connected ones.
+                visible: listening && (screen.homeState.nearbyOffered > 0 || showsHint)
                 spacing: 12
 
                 onHeardChanged: if (heard > 0) waitedLong = false
+                onListeningChanged: waitedLong = false
 
                 Timer {
                     interval: nearbySection.hintDelay
-                    running: nearbySection.visible && nearbySection.heard === 0
+                    running: nearbySection.listening && nearbySection.heard === 0
                     onTriggered: nearbySection.waitedLong = true
                 }
 
@@ -324,7 +329,7 @@ ScreenPage {
 
                 Label {
                     Layout.fillWidth: true
-                    visible: nearbySection.heard === 0 && nearbySection.waitedLong
+                    visible: nearbySection.showsHint
                     text: "No device found nearby yet. Finding them needs the same Wi-Fi; a guest network or "
                           + "access-point isolation, a firewall or a VPN usually stops it. The QR code and a "
                           + "typed address always work."
