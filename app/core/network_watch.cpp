@@ -1,17 +1,33 @@
 #include "core/network_watch.h"
 
+#include "core/network_change.h"
+
 #include <QNetworkInterface>
 
 namespace beamlet {
 
+using namespace std::chrono_literals;
+
 NetworkWatch::NetworkWatch(std::chrono::milliseconds interval, QObject* parent) : QObject(parent) {
     m_timer.setInterval(interval);
     connect(&m_timer, &QTimer::timeout, this, &NetworkWatch::check);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(100ms);
+    connect(&m_settle, &QTimer::timeout, this, &NetworkWatch::check);
 }
 
+NetworkWatch::~NetworkWatch() = default;
+
 void NetworkWatch::start() {
+    // Listening first: a change while the state is read is then looked at again.
+    if (!m_notifier) {
+        m_notifier = NetworkChangeNotifier::create();
+        if (m_notifier)
+            connect(m_notifier.get(), &NetworkChangeNotifier::changed, &m_settle,
+                    qOverload<>(&QTimer::start));
+    }
     m_last = currentState();
-    m_timer.start();
+    if (!m_notifier) m_timer.start();
 }
 
 QByteArray NetworkWatch::currentState() {

@@ -23,7 +23,8 @@ namespace beamlet {
 struct SessionTimings {
     std::chrono::milliseconds clipboardWatch{1000};  // between two clipboard checks
     std::chrono::milliseconds pairingRetry{500};     // before the second pairing attempt
-    std::chrono::milliseconds networkWatch{2000};    // between two looks at the interfaces
+    // Between two looks at the interfaces, where the system does not report their changes.
+    std::chrono::milliseconds networkWatch{2000};
     // How long a transfer may make no progress: an upload this copy sends, and one it receives
     // (the partial file is then removed).
     std::chrono::milliseconds sendStall{std::chrono::hours(2)};
