@@ -363,23 +363,10 @@ ScreenPage {
                             color: screen.theme.accentLight
                         }
                     }
-                    Rectangle {
+                    GradientProgressBar {
                         objectName: "transferBar"
                         Layout.fillWidth: true
-                        implicitHeight: 8
-                        radius: 4
-                        color: AppThemeController.withAlpha(screen.theme.textPrimary, 0.1)
-                        Rectangle {
-                            width: parent.width * Math.max(0, Math.min(1, screen.homeState.transferProgress))
-                            height: parent.height
-                            radius: 4
-                            gradient: Gradient {
-                                orientation: Gradient.Horizontal
-                                GradientStop { position: 0; color: screen.theme.primary }
-                                GradientStop { position: 1; color: screen.theme.accent }
-                            }
-                        }
-                        Accessible.role: Accessible.ProgressBar
+                        value: screen.homeState.transferProgress
                         Accessible.name: "High-Speed Transfer..."
                     }
                 }
