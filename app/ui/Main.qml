@@ -187,7 +187,7 @@ ApplicationWindow {
         id: ownNameDialog
         title: "Change My Device Name"
         hint: "Enter new name"
-        backgroundColor: "#FF1E1E2C"
+        backgroundColor: window.theme.entryDialogFill
         initialText: window.homeState.myDeviceName
         onConfirmed: text => window.homeState.changeMyDeviceName(text)
     }

@@ -32,6 +32,20 @@ struct AppThemeData {
     Q_PROPERTY(QColor border MEMBER border CONSTANT)
     Q_PROPERTY(QColor glow MEMBER glow CONSTANT)
     Q_PROPERTY(QVariantList glowColors READ glowColorList CONSTANT)
+    Q_PROPERTY(QColor onFill MEMBER onFill CONSTANT)
+    Q_PROPERTY(QColor shade MEMBER shade CONSTANT)
+    Q_PROPERTY(QColor highlight MEMBER highlight CONSTANT)
+    Q_PROPERTY(QColor success MEMBER success CONSTANT)
+    Q_PROPERTY(QColor warning MEMBER warning CONSTANT)
+    Q_PROPERTY(QColor danger MEMBER danger CONSTANT)
+    Q_PROPERTY(QColor inactive MEMBER inactive CONSTANT)
+    Q_PROPERTY(QColor qrPaper MEMBER qrPaper CONSTANT)
+    Q_PROPERTY(QColor qrInk MEMBER qrInk CONSTANT)
+    Q_PROPERTY(QColor qrFrame MEMBER qrFrame CONSTANT)
+    Q_PROPERTY(QColor sheetFill MEMBER sheetFill CONSTANT)
+    Q_PROPERTY(QColor entryDialogFill MEMBER entryDialogFill CONSTANT)
+    Q_PROPERTY(QColor guideStep MEMBER guideStep CONSTANT)
+    Q_PROPERTY(QColor guideLastStep MEMBER guideLastStep CONSTANT)
 
 public:
     QString name;
@@ -52,6 +66,28 @@ public:
     QColor glow;
     // The background's glow spots, translucent.
     QList<QColor> glowColors;
+
+    // Text and icons on a coloured fill: filled buttons, notifications, numbered steps.
+    QColor onFill;
+    // Shadows, dimmed backdrops behind dialogs and dark plates, always used translucent.
+    QColor shade;
+    // Faint lightening: hover and focus tints, ripples, hairlines, grab handles; translucent.
+    QColor highlight;
+    // States: ready, needs attention (no network), destructive, switched off.
+    QColor success;
+    QColor warning;
+    QColor danger;
+    QColor inactive;
+    // A QR code is dark modules on light paper in every theme, so that cameras read it.
+    QColor qrPaper;
+    QColor qrInk;
+    QColor qrFrame;
+    // The add-device sheet and the own-name dialog keep a darker fill of their own.
+    QColor sheetFill;
+    QColor entryDialogFill;
+    // The hotspot guide's numbered circles; the last step is the one that transfers.
+    QColor guideStep;
+    QColor guideLastStep;
 
     // Glow spot 0, 1 or 2 of the background. A theme with fewer colours repeats the first, so
     // the background always has its three spots.

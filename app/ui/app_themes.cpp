@@ -10,6 +10,25 @@ QColor argb(QRgb value) {
     return QColor::fromRgba(value);
 }
 
+// The colours with a fixed meaning (a warning is orange, a QR code black on white) that every
+// theme shares.
+void addSharedColours(AppThemeData& theme) {
+    theme.onFill = argb(0xFFFFFFFF);
+    theme.shade = argb(0xFF000000);
+    theme.highlight = argb(0xFFFFFFFF);
+    theme.success = argb(0xFF00E676);
+    theme.warning = argb(0xFFFF9800);
+    theme.danger = argb(0xFFEF5350);
+    theme.inactive = argb(0xFF9E9E9E);
+    theme.qrPaper = argb(0xFFFFFFFF);
+    theme.qrInk = argb(0xFF0F172A);
+    theme.qrFrame = argb(0xFF00FF80);
+    theme.sheetFill = argb(0xFF141928);
+    theme.entryDialogFill = argb(0xFF1E1E2C);
+    theme.guideStep = argb(0xFF7C3AED);
+    theme.guideLastStep = argb(0xFF16A34A);
+}
+
 QList<AppThemeData> buildThemes() {
     AppThemeData cyberIndigo;
     cyberIndigo.name = QStringLiteral("Cyber Indigo");
@@ -87,7 +106,9 @@ QList<AppThemeData> buildThemes() {
     nebulaViolet.glow = argb(0x408B5CF6);
     nebulaViolet.glowColors = {argb(0x338B5CF6), argb(0x22F43F5E), argb(0x1A4C1D95)};
 
-    return {cyberIndigo, royalAzure, emeraldNight, nebulaViolet};
+    QList<AppThemeData> themes = {cyberIndigo, royalAzure, emeraldNight, nebulaViolet};
+    for (AppThemeData& theme : themes) addSharedColours(theme);
+    return themes;
 }
 
 }  // namespace

@@ -97,6 +97,19 @@ private Q_SLOTS:
         actual << QStringLiteral("|");
         for (const QColor& c : theme.glowColors) actual << hex(c);
         QCOMPARE(actual.join(QLatin1Char(' ')), colors);
+
+        // The colours with a fixed meaning are the same in every theme: onFill shade highlight
+        // success warning danger inactive qrPaper qrInk qrFrame sheetFill entryDialogFill
+        // guideStep guideLastStep.
+        QStringList shared;
+        for (const QColor& c :
+             {theme.onFill, theme.shade, theme.highlight, theme.success, theme.warning,
+              theme.danger, theme.inactive, theme.qrPaper, theme.qrInk, theme.qrFrame,
+              theme.sheetFill, theme.entryDialogFill, theme.guideStep, theme.guideLastStep})
+            shared << hex(c);
+        QCOMPARE(shared.join(QLatin1Char(' ')),
+                 QStringLiteral("FFFFFFFF FF000000 FFFFFFFF FF00E676 FFFF9800 FFEF5350 FF9E9E9E "
+                                "FFFFFFFF FF0F172A FF00FF80 FF141928 FF1E1E2C FF7C3AED FF16A34A"));
     }
 
     void glowSpotsFallBackToTheFirst() {

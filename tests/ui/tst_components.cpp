@@ -1,6 +1,7 @@
 #include "accessible_tree.h"
 #include "qml_window.h"
 #include "support/temp_home.h"
+#include "ui/accessible_progress.h"
 #include "ui/app_theme_controller.h"
 #include "ui/app_themes.h"
 #include "ui/theme_cross_fade.h"
@@ -69,6 +70,40 @@ private Q_SLOTS:
         QVERIFY(test::pressAccessible(button));
         QCOMPARE(m_gallery.property("lastAction").toString(), name);
         QCOMPARE(m_gallery.property("actionCount").toInt(), before + 1);
+    }
+
+    // What a screen reader reads of a progress bar, and how much of it is filled.
+    void progressValueStaysInItsRange_data() {
+        QTest::addColumn<qreal>("from");
+        QTest::addColumn<qreal>("to");
+        QTest::addColumn<qreal>("set");
+        QTest::addColumn<qreal>("value");
+        QTest::addColumn<qreal>("position");
+        QTest::newRow("inside") << 0.0 << 1.0 << 0.25 << 0.25 << 0.25;
+        QTest::newRow("below") << 0.0 << 1.0 << -0.5 << 0.0 << 0.0;
+        QTest::newRow("above") << 0.0 << 1.0 << 1.5 << 1.0 << 1.0;
+        QTest::newRow("other range") << 10.0 << 20.0 << 15.0 << 15.0 << 0.5;
+        QTest::newRow("empty range") << 5.0 << 5.0 << 7.0 << 5.0 << 0.0;
+    }
+
+    void progressValueStaysInItsRange() {
+        QFETCH(qreal, from);
+        QFETCH(qreal, to);
+        QFETCH(qreal, set);
+        QFETCH(qreal, value);
+        QFETCH(qreal, position);
+        ui::AccessibleProgress bar;
+        bar.setFrom(from);
+        bar.setTo(to);
+        bar.setValue(set);
+        QCOMPARE(bar.value(), value);
+        QCOMPARE(bar.position(), position);
+        QAccessibleValueInterface* read =
+            QAccessible::queryAccessibleInterface(&bar)->valueInterface();
+        QVERIFY(read);
+        QCOMPARE(read->currentValue().toDouble(), value);
+        QCOMPARE(read->minimumValue().toDouble(), from);
+        QCOMPARE(read->maximumValue().toDouble(), to);
     }
 
     void pressedFromTheKeyboard_data() {

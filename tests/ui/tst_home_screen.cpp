@@ -206,6 +206,13 @@ private Q_SLOTS:
         QAccessibleInterface* bar =
             app().find(QAccessible::ProgressBar, QStringLiteral("High-Speed Transfer..."));
         QVERIFY(bar);
+        // A screen reader reads the bar's value against its range.
+        QAccessibleValueInterface* value = bar->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->minimumValue().toDouble(), 0.0);
+        QCOMPARE(value->maximumValue().toDouble(), 1.0);
+        QCOMPARE(value->currentValue().toDouble(), 0.12345);
+        QVERIFY(bar->parent() && bar->parent()->indexOfChild(bar) >= 0);
         auto* item = qobject_cast<QQuickItem*>(bar->object());
         QCOMPARE(item->height(), 8.0);
         QVERIFY(app().window().waitForFrame());
@@ -219,6 +226,7 @@ private Q_SLOTS:
 
         app().state().transfer().setProgress(0.5);
         QTRY_VERIFY(app().showsText(QStringLiteral("50.0%")));
+        QCOMPARE(value->currentValue().toDouble(), 0.5);
         app().state().transfer().end();
         QTRY_VERIFY(!app().showsText(QStringLiteral("High-Speed Transfer...")));
     }

@@ -14,7 +14,7 @@ ActionButton {
     // A Material icon ligature shown before the label; none when empty.
     property string iconName
     property color iconColor: labelColor
-    readonly property color labelColor: secondary ? theme.accentLight : "#FFFFFFFF"
+    readonly property color labelColor: secondary ? theme.accentLight : theme.onFill
     readonly property appThemeData theme: AppThemeController.currentTheme
     readonly property real radius: 16
 

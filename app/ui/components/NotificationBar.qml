@@ -32,7 +32,7 @@ Item {
         radius: 12
         color: bar.feed.background
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: AppThemeController.withAlpha(bar.theme.highlight, 0.08)
         Accessible.role: Accessible.AlertMessage
         Accessible.name: bar.feed.text
 
@@ -52,7 +52,7 @@ Item {
                 implicitWidth: 22
                 implicitHeight: 22
                 padding: 0
-                Material.accent: "white"
+                Material.accent: bar.theme.onFill
                 Accessible.ignored: true
             }
             Icon {
@@ -61,14 +61,14 @@ Item {
                          || bar.feed.icon === NotificationFeed.Sync
                 name: bar.feed.icon === NotificationFeed.Check ? "check_circle" : "sync"
                 size: 22
-                color: "white"
+                color: bar.theme.onFill
             }
             Label {
                 id: message
                 anchors.verticalCenter: parent.verticalCenter
                 width: row.width - x - (action.visible ? action.width + row.spacing : 0)
                 text: bar.feed.text
-                color: "white"
+                color: bar.theme.onFill
                 font.pixelSize: 14
                 wrapMode: bar.feed.icon === NotificationFeed.Sync ? Text.NoWrap : Text.Wrap
                 maximumLineCount: bar.feed.icon === NotificationFeed.Sync ? 1 : 3

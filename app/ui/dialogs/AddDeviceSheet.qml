@@ -14,7 +14,7 @@ BottomSheet {
     signal scanQrCode()
 
     title: "Add Device"
-    fill: "#FF141928"
+    fill: theme.sheetFill
 
     component Entry: ActionButton {
         id: entry
@@ -41,14 +41,14 @@ BottomSheet {
         }
         background: Rectangle {
             radius: 12
-            color: entry.visualFocus ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+            color: entry.visualFocus ? AppThemeController.withAlpha(sheet.theme.highlight, 0.06) : "transparent"
             MaterialImpl.Ripple {
                 anchors.fill: parent
                 clipRadius: 12
                 pressed: entry.pressed
                 anchor: entry
                 active: entry.down || entry.visualFocus || entry.hovered
-                color: Qt.rgba(1, 1, 1, 0.08)
+                color: AppThemeController.withAlpha(sheet.theme.highlight, 0.08)
             }
         }
     }
@@ -61,7 +61,7 @@ BottomSheet {
             implicitWidth: 44
             implicitHeight: 5
             radius: 2.5
-            color: "#3DFFFFFF"
+            color: AppThemeController.withAlpha(sheet.theme.highlight, 0.24)
         }
         Entry {
             iconName: "qr_code"

@@ -43,7 +43,7 @@ T.Dialog {
     }
 
     T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.55)
+        color: AppThemeController.withAlpha(dialog.theme.shade, 0.55)
         Behavior on opacity {
             NumberAnimation { duration: 150 }
         }
@@ -112,7 +112,7 @@ T.Dialog {
             anchors.bottomMargin: -8
             glowRadius: 20
             spread: 0
-            color: Qt.rgba(0, 0, 0, 0.45)
+            color: AppThemeController.withAlpha(dialog.theme.shade, 0.45)
             cornerRadius: dialog.radius + glowRadius
         }
         Rectangle {

@@ -40,7 +40,7 @@ T.Drawer {
     }
 
     T.Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.55)
+        color: AppThemeController.withAlpha(sheet.theme.shade, 0.55)
     }
 
     enter: Transition {

@@ -9,7 +9,7 @@ AppDialog {
 
     title: "Offline Hotspot Guide"
     iconName: "wifi_tethering"
-    iconColor: "#FFFF9800"
+    iconColor: theme.warning
     radius: 20
 
     component Step: RowLayout {
@@ -29,7 +29,7 @@ AppDialog {
             Label {
                 anchors.centerIn: parent
                 text: step.number
-                color: "white"
+                color: dialog.theme.onFill
                 font.bold: true
                 font.pixelSize: 14
             }
@@ -71,21 +71,21 @@ AppDialog {
             number: "1"
             heading: "Turn On Mobile Hotspot"
             explanation: "Turn on Portable Hotspot on your phone (Mobile Data can stay OFF)."
-            circle: "#FF7C3AED"
+            circle: dialog.theme.guideStep
         }
         Step {
             Layout.fillWidth: true
             number: "2"
             heading: "Connect Other Device"
             explanation: "Connect your PC or other phone to this Hotspot via Wi-Fi."
-            circle: "#FF7C3AED"
+            circle: dialog.theme.guideStep
         }
         Step {
             Layout.fillWidth: true
             number: "3"
             heading: "Scan & Transfer!"
             explanation: "Open Beamlet on both devices and scan the QR code to transfer up to 50 MB/s offline!"
-            circle: "#FF16A34A"
+            circle: dialog.theme.guideLastStep
         }
     }
 

@@ -33,9 +33,9 @@ AppDialog {
             implicitWidth: 200 + 2 * 20
             implicitHeight: 200 + 2 * 20
             radius: 20
-            color: "white"
+            color: dialog.theme.qrPaper
             border.width: 4
-            border.color: "#FF00FF80"
+            border.color: dialog.theme.qrFrame
 
             QrCodeImage {
                 anchors.centerIn: parent
@@ -50,7 +50,7 @@ AppDialog {
                 anchors.centerIn: parent
                 visible: dialog.link.length === 0
                 running: visible && dialog.visible
-                Material.accent: "#FF0F172A"
+                Material.accent: dialog.theme.qrInk
                 Accessible.role: Accessible.Indicator
                 Accessible.name: "Waiting for Wi-Fi..."
             }
@@ -58,7 +58,7 @@ AppDialog {
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: dialog.link.length > 0 ? "Online • Ready to Pair" : "Waiting for Wi-Fi..."
-            color: "#FF00E676"
+            color: dialog.theme.success
             font.pixelSize: 15
             font.bold: true
         }
@@ -68,7 +68,7 @@ AppDialog {
             implicitWidth: address.implicitWidth + 28
             implicitHeight: address.implicitHeight + 14
             radius: 10
-            color: Qt.rgba(0, 0, 0, 0.35)
+            color: AppThemeController.withAlpha(dialog.theme.shade, 0.35)
             border.color: dialog.theme.border
             Label {
                 id: address

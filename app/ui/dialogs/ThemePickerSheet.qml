@@ -49,7 +49,7 @@ BottomSheet {
                         radius: 12
                         color: modelData
                         border.width: 1.5
-                        border.color: "#3DFFFFFF"
+                        border.color: AppThemeController.withAlpha(sheet.theme.highlight, 0.24)
                     }
                 }
             }
@@ -106,7 +106,7 @@ BottomSheet {
             implicitWidth: 44
             implicitHeight: 5
             radius: 2.5
-            color: "#3DFFFFFF"
+            color: AppThemeController.withAlpha(sheet.theme.highlight, 0.24)
         }
         RowLayout {
             Layout.fillWidth: true

@@ -32,7 +32,7 @@ AppDialog {
             implicitWidth: 180 + 2 * 12
             implicitHeight: 180 + 2 * 12
             radius: 16
-            color: "white"
+            color: dialog.theme.qrPaper
             QrCodeImage {
                 anchors.centerIn: parent
                 width: 180
@@ -47,7 +47,7 @@ AppDialog {
             implicitWidth: 340
             implicitHeight: 52
             radius: 12
-            color: Qt.rgba(0, 0, 0, 0.35)
+            color: AppThemeController.withAlpha(dialog.theme.shade, 0.35)
             border.color: dialog.theme.border
             RowLayout {
                 anchors.fill: parent
@@ -58,7 +58,7 @@ AppDialog {
                     Layout.fillWidth: true
                     text: dialog.address
                     elide: Text.ElideRight
-                    color: "#FF00E676"
+                    color: dialog.theme.success
                     font.pixelSize: 15
                     font.bold: true
                 }

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Beamlet.Ui
 
 // One connected device: its kind, name and state, and what can be sent to it.
-GlassCard {
+FlatCard {
     id: card
 
     required property string name

@@ -95,7 +95,7 @@ ScreenPage {
                             implicitWidth: 190
                             implicitHeight: 190
                             radius: 12
-                            color: screen.homeState.connectionLink.length > 0 ? "white" : "transparent"
+                            color: screen.homeState.connectionLink.length > 0 ? screen.theme.qrPaper : "transparent"
                             QrCodeImage {
                                 objectName: "pairingCode"
                                 anchors.fill: parent
@@ -120,7 +120,7 @@ ScreenPage {
                                 implicitWidth: 8
                                 implicitHeight: 8
                                 radius: 4
-                                color: screen.homeState.localIp.length > 0 ? screen.theme.accent : "#FFFF9800"
+                                color: screen.homeState.localIp.length > 0 ? screen.theme.accent : screen.theme.warning
                             }
                             Label {
                                 text: screen.homeState.localIp.length > 0 ? "Online • Direct P2P Active"
@@ -188,7 +188,7 @@ ScreenPage {
                     TextButton {
                         text: "DISCONNECT"
                         iconName: "power_settings_new"
-                        color: "#FFEF5350"
+                        color: screen.theme.danger
                         onClicked: screen.homeState.disconnectAll()
                     }
                     TextButton {
@@ -203,7 +203,6 @@ ScreenPage {
                     model: screen.devices
                     DeviceCard {
                         Layout.fillWidth: true
-                        backdrop: screen.backdrop
                         onRenameRequested: screen.renameRequested(ip, name)
                         onChatRequested: screen.homeState.startSendText([ip])
                         onFileRequested: screen.homeState.startSendFile([ip])
@@ -240,7 +239,7 @@ ScreenPage {
                         spacing: 14
                         Icon {
                             name: "sync"
-                            color: clipboardCard.on ? screen.theme.accent : "#FF9E9E9E"
+                            color: clipboardCard.on ? screen.theme.accent : screen.theme.inactive
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -322,7 +321,6 @@ ScreenPage {
                                                           screen.devices.indexOf(address) >= 0
                         Layout.fillWidth: true
                         visible: !connected
-                        backdrop: screen.backdrop
                         onConnectRequested: screen.homeState.startConnectNearby(deviceId)
                     }
                 }
@@ -368,23 +366,10 @@ ScreenPage {
                             color: screen.theme.accentLight
                         }
                     }
-                    Rectangle {
+                    GradientProgressBar {
                         objectName: "transferBar"
                         Layout.fillWidth: true
-                        implicitHeight: 8
-                        radius: 4
-                        color: AppThemeController.withAlpha(screen.theme.textPrimary, 0.1)
-                        Rectangle {
-                            width: parent.width * Math.max(0, Math.min(1, screen.homeState.transferProgress))
-                            height: parent.height
-                            radius: 4
-                            gradient: Gradient {
-                                orientation: Gradient.Horizontal
-                                GradientStop { position: 0; color: screen.theme.primary }
-                                GradientStop { position: 1; color: screen.theme.accent }
-                            }
-                        }
-                        Accessible.role: Accessible.ProgressBar
+                        value: screen.homeState.transferProgress
                         Accessible.name: "High-Speed Transfer..."
                     }
                 }

@@ -5,7 +5,7 @@ import Beamlet.Ui
 
 // One copy of the program heard on the local network: its name, kind and address, and the way
 // to connect to it, which asks the other side's consent as a typed address does.
-GlassCard {
+FlatCard {
     id: row
 
     required property string deviceId
