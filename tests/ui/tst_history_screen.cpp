@@ -271,6 +271,10 @@ private Q_SLOTS:
         for (QAccessibleInterface* node : allNodes(window())) {
             if (node->role() != QAccessible::Button) continue;
             QVERIFY2(!node->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(app().tree()));
+            // Shown, not only present.
+            QQuickItem* item = itemOf(node);
+            QVERIFY2(item && item->width() > 0 && item->height() > 0,
+                     qPrintable(node->text(QAccessible::Name)));
             QAccessibleActionInterface* actions = node->actionInterface();
             QVERIFY2(actions &&
                          actions->actionNames().contains(QAccessibleActionInterface::pressAction()),

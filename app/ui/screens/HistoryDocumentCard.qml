@@ -45,7 +45,7 @@ HistoryCard {
             Label {
                 Layout.fillWidth: true
                 text: card.title
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 font.pixelSize: 15
@@ -76,6 +76,8 @@ HistoryCard {
             focusRingMargin: 2
             padding: 8
             horizontalPadding: 12
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+            implicitHeight: implicitContentHeight + topPadding + bottomPadding
             opacity: enabled ? 1 : 0.45
             contentItem: Row {
                 spacing: 6

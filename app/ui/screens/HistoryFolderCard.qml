@@ -35,7 +35,7 @@ HistoryCard {
             Label {
                 Layout.fillWidth: true
                 text: card.title
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 font.pixelSize: 15
