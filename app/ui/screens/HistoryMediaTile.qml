@@ -55,7 +55,7 @@ ActionButton {
                      && picture.status === Image.Error
             name: "broken_image"
             size: 36
-            color: tile.theme.textMuted
+            color: tile.theme.textSecondary
         }
         // Videos, and pictures without a file.
         ShaderEffect {
