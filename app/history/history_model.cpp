@@ -323,19 +323,25 @@ void HistoryModel::lookUpSize(const HistoryRecord& record) const {
     QtConcurrent::run(&m_sizePool, [path = record.item.path] {
         return getFileSize(path);
     }).then(self, [self, id, epoch](const QString& text) {
-        const auto state = self->m_sizes.find(id);
-        if (state == self->m_sizes.end()) return;  // the history was replaced meanwhile
-        state->pending = false;
-        state->epoch = epoch;
-        if (state->text != text) {
-            state->text = text;
-            const int row = self->rowOfEntry(id);
-            if (row >= 0)
-                Q_EMIT self->dataChanged(self->index(row), self->index(row),
-                                         {SizeTextRole, SubtitleTextRole});
-        }
-        Q_EMIT self->sizeLookedUp(id);
+        // Never inside data(): a look-up that finished at once would change the row while the
+        // view is still reading it.
+        QMetaObject::invokeMethod(
+            self, [self, id, epoch, text] { self->onSizeLookedUp(id, epoch, text); },
+            Qt::QueuedConnection);
     });
+}
+
+void HistoryModel::onSizeLookedUp(quint64 id, quint64 epoch, const QString& text) {
+    const auto state = m_sizes.find(id);
+    if (state == m_sizes.end()) return;  // the history was replaced meanwhile
+    state->pending = false;
+    state->epoch = epoch;
+    if (state->text != text) {
+        state->text = text;
+        const int row = rowOfEntry(id);
+        if (row >= 0) Q_EMIT dataChanged(index(row), index(row), {SizeTextRole, SubtitleTextRole});
+    }
+    Q_EMIT sizeLookedUp(id);
 }
 
 void HistoryModel::refreshSizes() {
@@ -406,6 +412,10 @@ void HistoryModel::setAccentColor(const QColor& color) {
     m_accent = color;
     Q_EMIT paletteChanged();
     if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
+QVariantMap HistoryModel::colors() const {
+    return presentation::screenColors();
 }
 
 QHash<int, QByteArray> HistoryModel::roleNames() const {

@@ -46,6 +46,8 @@ class HistoryModel : public QAbstractListModel {
     // The theme's colours the rows' colours are drawn from.
     Q_PROPERTY(QColor primaryColor READ primaryColor WRITE setPrimaryColor NOTIFY paletteChanged)
     Q_PROPERTY(QColor accentColor READ accentColor WRITE setAccentColor NOTIFY paletteChanged)
+    // The screen's own colours, by name (see history_presentation::screenColors).
+    Q_PROPERTY(QVariantMap colors READ colors CONSTANT)
 
 public:
     enum Filter { All, Media, Documents, Folders };
@@ -108,6 +110,7 @@ public:
     void setPrimaryColor(const QColor& color);
     QColor accentColor() const { return m_accent; }
     void setAccentColor(const QColor& color);
+    QVariantMap colors() const;
 
     // Looks every size up again as the rows are next shown.
     Q_INVOKABLE void refreshSizes();
@@ -156,6 +159,7 @@ private:
     void emitCounts(const QString& previousEmptyText);
     QString sizeText(const HistoryRecord& record) const;
     void lookUpSize(const HistoryRecord& record) const;
+    void onSizeLookedUp(quint64 id, quint64 epoch, const QString& text);
     QVariantMap tileOf(const HistoryRecord& record) const;
 
     QPointer<HistoryList> m_history;

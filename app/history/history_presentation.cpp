@@ -38,8 +38,35 @@ QColor color(Tint tint, const QColor& primary, const QColor& accent) {
             return QColor::fromRgba(0xFF00FF80);
         case Tint::SentViolet:
             return QColor::fromRgba(0xFF6C63FF);
+        case Tint::Danger:
+            return QColor::fromRgba(0xFFEF5350);
+        case Tint::OnAccent:
+            return QColor::fromRgba(0xFF000000);
+        case Tint::TileShade:
+            return QColor::fromRgba(0xFF1A1A24);
+        case Tint::PlaceholderTop:
+            return QColor::fromRgba(0xFF3A2A6E);
+        case Tint::PlaceholderBottom:
+            return QColor::fromRgba(0xFF1A1233);
+        case Tint::BadgeShade:
+            return QColor::fromRgba(0x99000000);
     }
     return primary;
+}
+
+QVariantMap screenColors() {
+    const auto fixed = [](Tint tint) { return QVariant(color(tint, {}, {})); };
+    return {
+        {QStringLiteral("danger"), fixed(Tint::Danger)},
+        {QStringLiteral("onAccent"), fixed(Tint::OnAccent)},
+        {QStringLiteral("print"), fixed(Tint::ReceivedGreen)},
+        {QStringLiteral("folder"), fixed(Tint::FolderAmber)},
+        {QStringLiteral("sent"), fixed(Tint::SentViolet)},
+        {QStringLiteral("tileShade"), fixed(Tint::TileShade)},
+        {QStringLiteral("placeholderTop"), fixed(Tint::PlaceholderTop)},
+        {QStringLiteral("placeholderBottom"), fixed(Tint::PlaceholderBottom)},
+        {QStringLiteral("badgeShade"), fixed(Tint::BadgeShade)},
+    };
 }
 
 Icon documentIcon(const ParsedHistoryItem& item) {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QVariantMap>
 
 // What the history screen shows for an entry and a group: icons (Material icon names), their
 // colours, titles and texts. The screen only lays these out.
@@ -21,11 +22,21 @@ enum class Tint {
     TextCyan,
     FolderAmber,
     ClipboardOrange,
-    ReceivedGreen,  // received badges, print buttons
-    SentViolet,     // sent badges, the play placeholder
+    ReceivedGreen,   // received badges, print buttons
+    SentViolet,      // sent badges, the play placeholder
+    Danger,          // clearing the history
+    OnAccent,        // labels on an accent fill
+    TileShade,       // behind a picture that cannot be shown
+    PlaceholderTop,  // the play placeholder's gradient
+    PlaceholderBottom,
+    BadgeShade,  // behind a tile's badges
 };
 
 QColor color(Tint tint, const QColor& primary, const QColor& accent);
+
+// The screen's own colours by name, for the parts QML draws without a row: danger, onAccent,
+// print, folder, sent, tileShade, placeholderTop, placeholderBottom, badgeShade.
+QVariantMap screenColors();
 
 struct Icon {
     QString name;

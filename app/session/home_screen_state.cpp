@@ -18,6 +18,7 @@
 #include "discovery/discovery.h"
 #include "discovery/nearby_devices.h"
 #include "history/history_list.h"
+#include "history/history_screen_state.h"
 #include "http/http_server.h"
 #include "remote/remote_control.h"
 #include "server/firewall.h"
@@ -480,6 +481,12 @@ void HomeScreenState::setServer(std::unique_ptr<http::HttpServer> server) {
     if (!server && !m_server) return;
     m_server = std::move(server);
     Q_EMIT serverChanged();
+}
+
+HistoryScreenState* HomeScreenState::makeHistoryScreenState(QObject* screen) {
+    HistoryServices services{m_services.notifier, m_services.clipboard, m_services.opener,
+                             m_services.printer};
+    return new HistoryScreenState(m_history, std::move(services), screen);
 }
 
 }  // namespace beamlet

@@ -16,6 +16,7 @@ class ClientPrompts;
 class ClipboardMemory;
 class DeviceRegistry;
 class HistoryList;
+class HistoryScreenState;
 class Discovery;
 class LocalDevice;
 class NearbyDevices;
@@ -49,6 +50,7 @@ class HomeScreenState : public QObject {
     // The window reads the requests through their own type, not as a plain object.
     Q_MOC_INCLUDE("core/pairing_requests.h")
     Q_PROPERTY(HistoryList* history READ history CONSTANT)
+    Q_MOC_INCLUDE("history/history_screen_state.h")
     Q_PROPERTY(bool isTransferring READ isTransferring NOTIFY isTransferringChanged)
     Q_PROPERTY(double transferProgress READ transferProgress NOTIFY transferProgressChanged)
     Q_PROPERTY(bool isQrDialogOpen READ isQrDialogOpen NOTIFY isQrDialogOpenChanged)
@@ -102,6 +104,9 @@ public:
     DeviceRegistry* connectedDevices() const { return m_devices; }
     PairingRequests* pairingRequests() const { return m_pairingRequests; }
     HistoryList* history() const { return m_history; }
+    // The state of a history screen opening now, on this session's history and services. It
+    // belongs to `screen` and goes with it, so its actions stop reporting once the screen closed.
+    Q_INVOKABLE HistoryScreenState* makeHistoryScreenState(QObject* screen);
     TransferDisplay& transfer() const { return *m_transfer; }
     ClipboardMemory& clipboardMemory() const { return *m_clipboardMemory; }
     client::ClipboardWatch& clipboardWatch() const { return *m_clipboardWatch; }

@@ -65,7 +65,7 @@ ApplicationWindow {
     Component {
         id: historyPage
         HistoryScreen {
-            history: window.homeState.history
+            homeState: window.homeState
             onBackRequested: pages.pop()
         }
     }

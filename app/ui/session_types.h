@@ -3,6 +3,8 @@
 #include "core/device_registry.h"
 #include "discovery/nearby_devices.h"
 #include "history/history_list.h"
+#include "history/history_model.h"
+#include "history/history_screen_state.h"
 #include "session/home_screen_state.h"
 #include "session/notification_feed.h"
 #include "session/prompt_broker.h"
@@ -48,6 +50,20 @@ struct HistoryListForeign {
     QML_FOREIGN(beamlet::HistoryList)
     QML_NAMED_ELEMENT(HistoryList)
     QML_UNCREATABLE("The home screen's state owns the history.")
+};
+
+struct HistoryScreenStateForeign {
+    Q_GADGET
+    QML_FOREIGN(beamlet::HistoryScreenState)
+    QML_NAMED_ELEMENT(HistoryScreenState)
+    QML_UNCREATABLE("The home screen's state makes the history screen's state.")
+};
+
+struct HistoryModelForeign {
+    Q_GADGET
+    QML_FOREIGN(beamlet::HistoryModel)
+    QML_NAMED_ELEMENT(HistoryModel)
+    QML_UNCREATABLE("The history screen's state owns its rows.")
 };
 
 struct NearbyDevicesForeign {

@@ -241,7 +241,7 @@ private Q_SLOTS:
         QTRY_VERIFY(app().showsText(QStringLiteral("No Transfers Yet")));
         app().state().history()->prepend(
             QStringLiteral("📥 Received: holiday.jpg|/tmp/holiday.jpg"));
-        QTRY_VERIFY(app().showsText(QStringLiteral("holiday.jpg")));
+        QTRY_VERIFY(app().button(QStringLiteral("holiday.jpg")));
         QVERIFY(app().press(QStringLiteral("Back")));
         QTRY_VERIFY(!app().find(QAccessible::Pane, QStringLiteral("Transfer History")));
         QVERIFY(app().button(QStringLiteral("SCAN QR CODE TO CONNECT")));

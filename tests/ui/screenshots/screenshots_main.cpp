@@ -6,6 +6,7 @@
 
 #include "accessible_tree.h"
 #include "core/device_registry.h"
+#include "history/history_list.h"
 #include "home_window_fixture.h"
 #include "pairing_requests_stand_in.h"
 #include "support/temp_home.h"
@@ -15,8 +16,13 @@
 #include "ui_test_main.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -60,6 +66,70 @@ void withDevices(test::HomeWindowFixture& app) {
 void type(test::HomeWindowFixture& app, const QString& text) {
     QTest::qWait(300);
     test::typeText(app.quickWindow(), text);
+}
+
+// Where the history's files lie, for the whole run.
+QString historyFile(const QString& name) {
+    static QTemporaryDir dir;
+    return dir.filePath(name);
+}
+
+// Pictures for the history's tiles: colourful gradients.
+QString historyPicture(const QString& name, QColor from, QColor to) {
+    const QString path = historyFile(name);
+    if (QFile::exists(path)) return path;
+    QImage picture(640, 480, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 640, 480);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillRect(picture.rect(), gradient);
+    painter.setBrush(QColor(255, 255, 255, 90));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(420, 170), 90, 90);
+    painter.end();
+    picture.save(path);
+    return path;
+}
+
+// A history with every section, newest first once added.
+void withHistory(test::HomeWindowFixture& app) {
+    HistoryList& history = *app.state().history();
+    const QString docs = historyFile(QStringLiteral("files/"));
+    QDir().mkpath(docs);
+    auto file = [&](const QString& name, int size) {
+        QFile out(docs + name);
+        if (out.open(QIODevice::WriteOnly)) out.write(QByteArray(size, 'x'));
+        return docs + name;
+    };
+    history.prepend(
+        QStringLiteral("📋 Synced Clipboard from Pixel 8 Pro: Meet at the north "
+                       "entrance, gate B."));
+    history.prepend(QStringLiteral("📁 Sent Folder: Holiday 2026|") + docs);
+    history.prepend(QStringLiteral("📁 Received Folder: Project Assets|") + docs);
+    history.prepend(
+        QStringLiteral("💬 Pixel 8 Pro: The slides are at https://example.org/talk. "
+                       "Questions to ana@example.org"));
+    history.prepend(QStringLiteral("📥 Received: budget-2026.xlsx|") + file("budget.xlsx", 48211));
+    history.prepend(QStringLiteral("📥 Received: beamlet-companion.apk|") +
+                    file("companion.apk", 18400000));
+    history.prepend(QStringLiteral("📤 Sent: Quarterly report with a rather long name that "
+                                   "needs two lines to be read in full.pdf|") +
+                    file("report.pdf", 1250000));
+    history.prepend(QStringLiteral("📥 Received: missing.jpg|/nowhere/missing.jpg"));
+    history.prepend(QStringLiteral("📤 Sent: clip.mp4|/nowhere/clip.mp4"));
+    history.prepend(QStringLiteral("📥 Received: sunset.png|") +
+                    historyPicture(QStringLiteral("sunset.png"), QColor(0xFF, 0x8A, 0x3D),
+                                   QColor(0x7B, 0x2F, 0xBE)));
+    history.prepend(QStringLiteral("📤 Sent: lagoon.jpg|") +
+                    historyPicture(QStringLiteral("lagoon.jpg"), QColor(0x00, 0xB4, 0xD8),
+                                   QColor(0x02, 0x3E, 0x8A)));
+    press(app, QStringLiteral("VIEW TRANSFER HISTORY"));
+}
+
+void historyFilter(test::HomeWindowFixture& app, const QString& chip) {
+    withHistory(app);
+    press(app, chip);
 }
 
 const QList<Shot>& shots() {
@@ -196,6 +266,39 @@ const QList<Shot>& shots() {
          }},
         {QStringLiteral("history-screen"),
          [](test::HomeWindowFixture& app) { press(app, QStringLiteral("VIEW TRANSFER HISTORY")); }},
+        {QStringLiteral("history-all"), [](test::HomeWindowFixture& app) { withHistory(app); }},
+        {QStringLiteral("history-all-scrolled"),
+         [](test::HomeWindowFixture& app) {
+             withHistory(app);
+             QTest::qWait(300);
+             if (auto* list = app.window().item(QStringLiteral("historyList")))
+                 list->setProperty("contentY", 420);
+         }},
+        {QStringLiteral("history-all-narrow"),
+         [](test::HomeWindowFixture& app) {
+             app.quickWindow()->resize(480, 800);
+             withHistory(app);
+         }},
+        {QStringLiteral("history-media"),
+         [](test::HomeWindowFixture& app) {
+             historyFilter(app, QStringLiteral("Photos & Videos (4)"));
+         }},
+        {QStringLiteral("history-files"),
+         [](test::HomeWindowFixture& app) { historyFilter(app, QStringLiteral("Files (3)")); }},
+        {QStringLiteral("history-folders"),
+         [](test::HomeWindowFixture& app) { historyFilter(app, QStringLiteral("Folders (2)")); }},
+        {QStringLiteral("history-files-empty"),
+         [](test::HomeWindowFixture& app) {
+             app.state().history()->prepend(QStringLiteral("💬 Pixel 8 Pro: hello"));
+             press(app, QStringLiteral("VIEW TRANSFER HISTORY"));
+             press(app, QStringLiteral("Files (0)"));
+         }},
+        {QStringLiteral("history-clear-dialog"),
+         [](test::HomeWindowFixture& app) {
+             withHistory(app);
+             press(app, QStringLiteral("Clear History"));
+             waitForDialog(app, QStringLiteral("Clear Transfer History?"));
+         }},
     };
     return list;
 }

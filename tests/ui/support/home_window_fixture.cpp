@@ -32,6 +32,8 @@ HomeWindowFixture::HomeWindowFixture()
       m_notifications(std::make_shared<NotificationFeed>()),
       m_prompts(std::make_shared<PromptBroker>()) {
     m_fakes.services.notifier = m_notifications;
+    m_fakes.services.opener = m_opener;
+    m_fakes.services.printer = m_printer;
     DiscoverySettings discovery;
     discovery.port = 0;  // any free port
     discovery.interfaces = windowNetworks;

@@ -9,6 +9,7 @@
 #include "session/notification_feed.h"
 #include "session/prompt_broker.h"
 #include "support/fake_services.h"
+#include "support/history_fakes.h"
 
 #include <QAccessible>
 
@@ -34,6 +35,9 @@ public:
     NotificationFeed& notifications() { return *m_notifications; }
     PromptBroker& prompts() { return *m_prompts; }
     TestServices& fakes() { return m_fakes; }
+    // What the history screen opened and printed.
+    RecordingOpener& opener() { return *m_opener; }
+    RecordingPrinter& printer() { return *m_printer; }
 
     // A visible control or text with this role and accessible name; null when there is none.
     QAccessibleInterface* find(QAccessible::Role role, const QString& name);
@@ -54,6 +58,8 @@ public:
 
 private:
     TestServices m_fakes;
+    std::shared_ptr<RecordingOpener> m_opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<RecordingPrinter> m_printer = std::make_shared<RecordingPrinter>();
     std::shared_ptr<NotificationFeed> m_notifications;
     std::shared_ptr<PromptBroker> m_prompts;
     std::unique_ptr<HomeScreenState> m_state;

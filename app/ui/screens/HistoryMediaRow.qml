@@ -1,0 +1,34 @@
+import QtQuick
+import Beamlet.Ui
+
+// One row of the media grid: `columns` tiles of equal width (the last row may hold fewer).
+Item {
+    id: row
+
+    required property var tiles
+    property int columns: 3
+    property real spacing: 10
+    property var colors: ({})
+    readonly property real tileSize: (width - (columns - 1) * spacing) / columns
+
+    signal openRequested(var entryId)
+    signal printRequested(var entryId)
+
+    implicitHeight: tileSize
+
+    Row {
+        spacing: row.spacing
+        Repeater {
+            model: row.tiles
+            HistoryMediaTile {
+                required property var modelData
+                entry: modelData
+                colors: row.colors
+                width: row.tileSize
+                height: row.tileSize
+                onClicked: row.openRequested(modelData.entryId)
+                onPrintRequested: entryId => row.printRequested(entryId)
+            }
+        }
+    }
+}
