@@ -75,6 +75,8 @@ HomeScreenState::HomeScreenState(AppServices services, QObject* parent)
     connect(m_self, &LocalDevice::portChanged, this, &HomeScreenState::addressChanged);
     connect(m_self, &LocalDevice::nameChanged, this, &HomeScreenState::myDeviceNameChanged);
     connect(m_devices, &DeviceRegistry::changed, this, &HomeScreenState::connectedDevicesChanged);
+    // An open remote page learns at once that it was allowed or forgotten.
+    connect(m_devices, &DeviceRegistry::changed, this, [this] { m_remote->sendersChanged(); });
     // An allowed pairing closes the pairing dialog, so the user sees the new device at once.
     connect(m_pairingRequests, &PairingRequests::pairingAllowed, this,
             &HomeScreenState::closeTopDialog);
