@@ -206,6 +206,19 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def run_seconds(pid):
+    """Time process `pid` has spent on a CPU so far (all its threads), from the scheduler's own
+    nanosecond count: utime and stime move in 10 ms ticks, too coarse for short rounds."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return total / 1e9
+
+
 def wait_udp_bound(port, timeout=10.0):
     """Waits until a UDP socket is bound to local `port` (Beamlet binds it after announcing
     its HTTP server)."""

@@ -3,9 +3,12 @@
 Page: headless Chromium at a phone's size; each move is a touch event dispatched into the page,
 and its latency runs from the page's pointermove (its own timestamp, on the wall clock) to the
 X server's MotionNotify for the pointer the program moved (read by this script's own X client).
-Datagrams: "M,2,0" sent from here, from the send to the MotionNotify. Prints the median and p99
-latency of each and the program's CPU time per 1000 moves (its idle CPU over the round's length
-taken out), with the ratios page / datagram."""
+Datagrams: "M,2,0" sent from here, from the send to the MotionNotify, at the pace the page's
+moves just came (a phone sends at its own frame rate too): the program then wakes as often for
+either path, and a wake-up after a quiet gap costs far more than one in a busy stream. Prints the
+median and p99 latency of each and the program's CPU time per 1000 moves (the scheduler's
+count, its idle CPU over the round's length taken out), with the ratios page / datagram and the
+machine's CPU pressure over the run."""
 
 import argparse
 import ctypes
@@ -95,16 +98,20 @@ def page_round(browser, watch, moves):
         seen.append(watch.wait_beyond(before))
     browser.touch("end", [])
     sent = browser.driver.execute_script("return benchMoves")
+    page_round.gaps = [b - a for a, b in zip(seen, seen[1:])]
     # From the event's own time, and from when the page's handler ran: the difference is the
     # browser's input pipeline (headless Chromium hands touch moves on at its next frame).
     return ([arrived - start for (start, _), arrived in zip(sent, seen)],
             [arrived - handled for (_, handled), arrived in zip(sent, seen)])
 
 
-def datagram_round(port, watch, moves):
+def datagram_round(port, watch, moves, gaps):
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     latencies = []
+    next_send = time.monotonic()
     for i in range(moves):
+        next_send += gaps[i % len(gaps)] / 1000 if gaps else 0
+        time.sleep(max(0.0, next_send - time.monotonic()))
         payload = b"M,2,0" if i % 100 < 50 else b"M,-2,0"
         before = watch.count()
         start = time.time() * 1000
@@ -137,37 +144,41 @@ def main():
 
         # What the program spends doing nothing (its timers, the clipboard watch) is taken out:
         # a page round lasts far longer than a datagram round, at the browser's pace.
-        idle_before = benchlib.cpu_seconds(program.process.pid)
+        pressure = benchlib.Pressure()
+        idle_before = benchlib.run_seconds(program.process.pid)
         idle_start = time.monotonic()
         time.sleep(args.idle_seconds)
-        idle_rate = ((benchlib.cpu_seconds(program.process.pid) - idle_before)
+        idle_rate = ((benchlib.run_seconds(program.process.pid) - idle_before)
                      / (time.monotonic() - idle_start))
 
         results = {"page": ([], [], []), "datagram": ([], [], [])}
         for _ in range(args.rounds):
-            for name in ("datagram", "page"):
-                cpu_before = benchlib.cpu_seconds(program.process.pid)
+            # The page first: the datagrams follow its pace.
+            for name in ("page", "datagram"):
+                cpu_before = benchlib.run_seconds(program.process.pid)
                 round_start = time.monotonic()
                 if name == "page":
                     latencies, handled = page_round(browser, watch, args.moves)
                 else:
-                    latencies, handled = datagram_round(program.udp_port, watch, args.moves)
-                cpu = benchlib.cpu_seconds(program.process.pid) - cpu_before
+                    latencies, handled = datagram_round(program.udp_port, watch, args.moves,
+                                                        page_round.gaps)
+                cpu = benchlib.run_seconds(program.process.pid) - cpu_before
                 cpu = max(0.0, cpu - idle_rate * (time.monotonic() - round_start))
                 results[name][0].extend(latencies)
                 results[name][1].extend(handled)
                 results[name][2].append(cpu * 1000 / args.moves * 1000)
 
-        print("%d moves x %d rounds each, interleaved; idle CPU %.1f ms/s taken out"
-              % (args.moves, args.rounds, idle_rate * 1000))
+        print("%d moves x %d rounds each, interleaved, datagrams at the page's pace; idle CPU "
+              "%.2f ms/s taken out; CPU pressure %.0f %%"
+              % (args.moves, args.rounds, idle_rate * 1000, pressure.percent()))
         figures = {}
         for name, (latencies, handled, cpu) in results.items():
             figures[name] = (benchlib.median(latencies), benchlib.percentile(latencies, 99),
                              benchlib.median(handled), benchlib.percentile(handled, 99),
                              benchlib.median(cpu))
             print("%-9s from input: median %6.2f ms p99 %6.2f ms; from the page's handler: "
-                  "median %6.2f ms p99 %6.2f ms; program CPU %6.1f ms / 1000 moves"
-                  % ((name,) + figures[name]))
+                  "median %6.2f ms p99 %6.2f ms; program CPU %6.1f ms / 1000 moves (%s)"
+                  % ((name,) + figures[name] + (", ".join("%.0f" % c for c in cpu),)))
         page, datagram = figures["page"], figures["datagram"]
         print("page / datagram: from the handler median %.2fx, p99 %.2fx; CPU %.2fx" % (
             page[2] / datagram[0], page[3] / datagram[1], page[4] / datagram[4]))

@@ -22,6 +22,8 @@ std::int64_t receive(Descriptor socket, char* data, std::int64_t capacity);
 // Bytes taken (>= 0), kWouldBlock or kFailed (the peer is gone). Never raises SIGPIPE.
 std::int64_t send(Descriptor socket, const char* data, std::int64_t size);
 void close(Descriptor socket);
+// Sends small writes at once instead of holding them for more (Nagle's algorithm off).
+void setNoDelay(Descriptor socket);
 // Waits up to `timeoutMs` for the socket to have something to read (or to have failed or been
 // shut down); false when the time ran out. For a thread of its own that reads a socket.
 bool waitReadable(Descriptor socket, int timeoutMs);

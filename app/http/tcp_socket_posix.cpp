@@ -3,6 +3,8 @@
 #include "http/socket_address.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,6 +48,11 @@ std::int64_t send(Descriptor socket, const char* data, std::int64_t size) {
 
 void close(Descriptor socket) {
     if (socket >= 0) ::close(int(socket));
+}
+
+void setNoDelay(Descriptor socket) {
+    const int on = 1;
+    ::setsockopt(int(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 bool waitReadable(Descriptor socket, int timeoutMs) {

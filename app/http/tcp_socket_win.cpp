@@ -34,6 +34,12 @@ void close(Descriptor socket) {
     if (socket >= 0) ::closesocket(native(socket));
 }
 
+void setNoDelay(Descriptor socket) {
+    const BOOL on = TRUE;
+    ::setsockopt(native(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                 sizeof on);
+}
+
 bool waitReadable(Descriptor socket, int timeoutMs) {
     WSAPOLLFD watched{native(socket), POLLRDNORM, 0};
     return ::WSAPoll(&watched, 1, timeoutMs) != 0;

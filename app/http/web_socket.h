@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/http_types.h"
+#include "http/tcp_socket.h"
 #include "http/websocket_frames.h"
 
 #include <QObject>
@@ -12,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-class QTcpSocket;
+class QSocketNotifier;
 
 namespace beamlet::http {
 
@@ -46,11 +47,22 @@ Q_SIGNALS:
     void closed();
 
 private:
+    void readSocket();
     void readAvailable(QByteArrayView bytes);
     void handle(WebSocketMessage& message);
+    void write(const QByteArray& frame);
+    void flushOutput();
     void finish();
+    void closeSocket();
 
-    std::unique_ptr<QTcpSocket> m_socket;
+    // The descriptor is read and written directly, as the datagram channel reads its socket: a
+    // command costs one read, with no socket object's buffer, size query and signal in between.
+    tcp::Descriptor m_socket = tcp::kNoDescriptor;
+    std::unique_ptr<QSocketNotifier> m_readable;
+    std::unique_ptr<QSocketNotifier> m_writable;
+    // What the kernel did not take yet; the peer stopped reading when it grows past the limit.
+    QByteArray m_out;
+    std::vector<WebSocketMessage> m_messages;
     QString m_remoteAddress;
     Limits m_limits;
     WebSocketFrameReader m_reader;

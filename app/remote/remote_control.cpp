@@ -52,4 +52,8 @@ http::Handler RemoteControl::remotePageSocketHandler() {
                                        m_timings);
 }
 
+void RemoteControl::sendersChanged() {
+    remotePagesSendersChanged(m_pages.get());
+}
+
 }  // namespace beamlet

@@ -34,6 +34,7 @@ public:
     http::Handler mouseHandler() override;
     // Pages connected through it live until their connection ends or this remote control goes.
     http::Handler remotePageSocketHandler() override;
+    void sendersChanged() override;
 
 private:
     SenderFilter m_isKnownSender;

@@ -23,6 +23,8 @@ public:
     // The handler that upgrades GET "/remote" to a remote page's command connection; the default
     // answers every request 403 "Forbidden".
     virtual http::Handler remotePageSocketHandler();
+    // The known devices changed: open remote pages are told at once whether they may still act.
+    virtual void sendersChanged() {}
 
 private:
     std::unique_ptr<QUdpSocket> m_socket;

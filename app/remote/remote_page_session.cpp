@@ -12,8 +12,6 @@ namespace beamlet {
 
 namespace {
 
-constexpr std::chrono::milliseconds kRecheck{500};
-
 // The delayed look also asks the host program. Not awaited, so it catches everything itself.
 QCoro::Task<> lookLater(QPointer<MouseController> controller, QPointer<http::WebSocket> socket) {
     try {
@@ -39,8 +37,6 @@ RemotePageSession::RemotePageSession(std::unique_ptr<http::WebSocket> socket,
         releaseHeldButtons();
         deleteLater();
     });
-    m_recheck.setInterval(kRecheck);
-    connect(&m_recheck, &QTimer::timeout, this, &RemotePageSession::checkAllowed);
     m_secondLook.setSingleShot(true);
     m_secondLook.setInterval(timings.secondLook);
     connect(&m_secondLook, &QTimer::timeout, this,
@@ -56,17 +52,18 @@ RemotePageSession::~RemotePageSession() {
     releaseHeldButtons();
 }
 
+void RemotePageSession::sendersChanged() {
+    checkAllowed();
+}
+
 bool RemotePageSession::checkAllowed() {
     const bool allowed =
         m_controller && m_isKnownSender && m_isKnownSender(m_socket->remoteAddress());
     if (m_allowed != allowed) {
         m_allowed = allowed;
+        // A drag of a device just forgotten must not leave the button down.
+        if (!allowed) releaseHeldButtons();
         m_socket->sendText(QString::fromLatin1(allowed ? kAllowed : kNotAllowed));
-    }
-    if (allowed) {
-        m_recheck.stop();
-    } else if (!m_recheck.isActive()) {
-        m_recheck.start();
     }
     return allowed;
 }
@@ -136,6 +133,13 @@ http::Handler makeRemotePageSocketHandler(QPointer<QObject> owner,
                                       owner.data());
             }));
     };
+}
+
+void remotePagesSendersChanged(QObject* owner) {
+    if (!owner) return;
+    for (RemotePageSession* session :
+         owner->findChildren<RemotePageSession*>(Qt::FindDirectChildrenOnly))
+        session->sendersChanged();
 }
 
 }  // namespace beamlet

@@ -20,12 +20,13 @@ class WebSocket;
 // One remote-control web page connected over its WebSocket. Every text message is one command
 // in the datagram grammar, carried out through the same table and only while the sender's
 // address passes the filter, asked anew for each command. The page hears:
-// - "ALLOWED" or "NOT_ALLOWED" when it connects and whenever that changes (it is looked at
-//   twice a second while it is refused, so the page learns at once when the user allows it);
+// - "ALLOWED" or "NOT_ALLOWED" when it connects and whenever that changes: the owner calls
+//   sendersChanged() when the known devices change, so the page learns it at once, and a
+//   command from a sender no longer known is refused and told so;
 // - "KEYBOARD_SHOW" after a tap that put the focus in a text field, at once and again
 //   `secondLook` later.
-// A button the page holds down goes up when the connection ends. The session deletes itself
-// once its connection has ended.
+// A button the page holds down goes up when the connection ends or the sender is no longer
+// allowed. The session deletes itself once its connection has ended.
 class RemotePageSession : public QObject, private TapListener {
     Q_OBJECT
 public:
@@ -38,6 +39,8 @@ public:
 
     // The page's address, as the filter is asked about it.
     const QString& address() const;
+    // Asks the filter again and tells the page if the answer changed.
+    void sendersChanged();
 
 private:
     void run(const QString& command);
@@ -50,7 +53,6 @@ private:
     QPointer<MouseController> m_controller;
     SenderFilter m_isKnownSender;
     std::optional<bool> m_allowed;  // what the page was last told
-    QTimer m_recheck;
     QTimer m_secondLook;
     bool m_lookQueued = false;
     bool m_leftHeld = false;
@@ -67,5 +69,7 @@ inline constexpr int kMaxPages = 64;
 http::Handler makeRemotePageSocketHandler(QPointer<QObject> owner,
                                           QPointer<MouseController> controller,
                                           SenderFilter isKnownSender, RemoteTimings timings);
+// Tells every page connected through `owner`'s handler that the known senders changed.
+void remotePagesSendersChanged(QObject* owner);
 
 }  // namespace beamlet

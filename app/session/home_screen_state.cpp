@@ -82,6 +82,8 @@ HomeScreenState::HomeScreenState(AppServices services, QObject* parent)
     if (m_discovery)
         connect(m_discovery->devices(), &NearbyDevices::changed, this,
                 &HomeScreenState::nearbyOfferedChanged);
+    // An open remote page learns at once that it was allowed or forgotten.
+    connect(m_devices, &DeviceRegistry::changed, this, [this] { m_remote->sendersChanged(); });
     // An allowed pairing closes the pairing dialog, so the user sees the new device at once.
     connect(m_pairingRequests, &PairingRequests::pairingAllowed, this,
             &HomeScreenState::closeTopDialog);

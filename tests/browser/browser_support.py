@@ -303,6 +303,21 @@ class Browser:
             "type": "touch" + kind.capitalize(),
             "touchPoints": [{"x": x, "y": y, "id": finger} for x, y, finger in points]})
 
+    def pointer(self, kind, x, y, pointer_type="mouse", button="left"):
+        """One mouse or pen event at (x, y) in CSS pixels, through the browser's own input
+        pipeline: `kind` is "down", "move" (with `button` held, or "none"), "up" or "wheel"
+        (then `button` is the (dx, dy) it turns by, in CSS pixels)."""
+        event = {"x": x, "y": y, "pointerType": pointer_type}
+        if kind == "wheel":
+            event.update(type="mouseWheel", deltaX=button[0], deltaY=button[1])
+        else:
+            held = {"none": 0, "left": 1, "right": 2}[button]
+            event.update(type={"down": "mousePressed", "move": "mouseMoved",
+                               "up": "mouseReleased"}[kind],
+                         button=button, buttons=held if kind != "up" else 0,
+                         clickCount=1 if kind in ("down", "up") else 0)
+        self.driver.execute_cdp_cmd("Input.dispatchMouseEvent", event)
+
     def choose_files(self, input_element, paths):
         """Picks `paths` in a file input, as the system's file chooser would."""
         input_element.send_keys("\n".join(os.path.abspath(path) for path in paths))

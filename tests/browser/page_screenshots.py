@@ -1,13 +1,13 @@
 """Pictures of the share page in headless Chromium, at a desktop's size and at a phone's: empty,
 with files, and while files are being sent; and of the remote-control page at a phone's size,
-before and after the phone is allowed. A tool for looking, not a test (scripts/screenshots).
+before and after the phone is allowed, turned sideways, and at a desktop's size. A tool for looking, not a test (scripts/screenshots).
 Usage: page_screenshots.py OUTPUT_DIR"""
 
 import base64
 import os
 import sys
 
-from browser_support import MIB, Browser, Program
+from browser_support import MIB, PHONE_SIZE, Browser, Program
 
 # Made-up files of the kinds people send, for the list.
 LISTED = ["IMG_20240612_181455.jpg", "Holiday plan (final).pdf", "Präsentation Q3.pptx",
@@ -80,6 +80,19 @@ def remote_pictures(program, browser, out):
     program.command("allow 127.0.0.1")
     browser.wait_until(lambda: browser.find("#touchpad").is_displayed(), 30, "the touchpad")
     capture(browser, os.path.join(out, "remote-page-phone-allowed.png"))
+    width, height = PHONE_SIZE
+    browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": height, "height": width, "deviceScaleFactor": 3, "mobile": True,
+        "screenOrientation": {"type": "landscapePrimary", "angle": 90}})
+    capture(browser, os.path.join(out, "remote-page-phone-sideways.png"))
+    browser.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def remote_desktop_picture(program, browser, out):
+    """The page in a desktop browser of a computer already allowed (by the phone above)."""
+    browser.open(program.url("/remote"))
+    browser.wait_until(lambda: browser.find("#touchpad").is_displayed(), 30, "the touchpad")
+    capture(browser, os.path.join(out, "remote-page-desktop.png"))
 
 
 def main():
@@ -87,12 +100,14 @@ def main():
     os.makedirs(out, exist_ok=True)
     program = Program()
     try:
-        for size_name, phone in [("desktop", False), ("phone", True)]:
+        for size_name, phone in [("phone", True), ("desktop", False)]:
             browser = Browser(phone=phone)
             try:
                 pictures(program, browser, size_name, out)
                 if phone:
                     remote_pictures(program, browser, out)
+                else:
+                    remote_desktop_picture(program, browser, out)
             finally:
                 browser.quit()
     finally:

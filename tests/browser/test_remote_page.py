@@ -1,14 +1,16 @@
 """The remote-control page in headless Chromium at a phone's size with touch, against the built
 program driving its own Xvfb: nothing reaches the display before the user allows the phone;
 afterwards drags, taps, two-finger scrolling, pinches, typing, media keys and held buttons arrive
-there as they should, and a connection that ends mid-drag lets go of the button."""
+there as they should, and a connection that ends mid-drag lets go of the button. At a desktop's
+size a mouse and a pen drive it as a finger does, and on wide screens (a desktop, a phone turned
+sideways) the buttons sit beside the touchpad rather than below it."""
 
 import os
 import sys
 import unittest
 
-from browser_support import (SKIPPED_EXIT_CODE, Browser, Program, XDisplay, missing_x_parts,
-                             run_suite)
+from browser_support import (PHONE_SIZE, SKIPPED_EXIT_CODE, Browser, Program, XDisplay,
+                             missing_x_parts, run_suite)
 
 # The program's pointer gain: one CSS pixel of finger motion is this many screen pixels.
 POINTER_GAIN = 3.2
@@ -193,6 +195,125 @@ class PhoneRemote(unittest.TestCase):
             self.assertTrue(label.strip(), button.get_attribute("outerHTML"))
             self.assertEqual(button.accessible_name, label)
         self.assertEqual(b.console_errors(["javascript"]), [])
+
+
+def allow_page(test, program, browser):
+    """Opens the remote page and lets the computer allow it, up to the touchpad."""
+    browser.open(program.url("/remote"))
+    allow = browser.wait_until(
+        lambda: [e for e in browser.find_all("#allowButton") if e.is_displayed()],
+        message="the allow button")[0]
+    browser.press(allow)
+    test.assertTrue(program.wait_for_output("Pairing request: Web Browser (127.0.0.1)"))
+    program.command("allow 127.0.0.1")
+    browser.wait_until(lambda: browser.find("#touchpad").is_displayed(), message="the touchpad")
+
+
+def assert_buttons_beside_touchpad(test, browser):
+    """The wide layout: touchpad and keyboard field wholly on the first screen, the keys to the
+    right of the touchpad and level with it, nothing wider than the screen."""
+    browser.driver.execute_script("window.scrollTo(0, 0)")
+    width, height, scroll_width, pad, field, esc = browser.driver.execute_script("""
+        const box = (css) => {
+          const r = document.querySelector(css).getBoundingClientRect();
+          return [r.left, r.top, r.right, r.bottom];
+        };
+        return [innerWidth, innerHeight, document.documentElement.scrollWidth,
+                box('#touchpad'), box('#keyboard'), box("button[data-cmd='ESC']")];""")
+    test.assertLessEqual(scroll_width, width, "nothing scrolls sideways")
+    test.assertGreaterEqual(pad[1], 0)
+    test.assertLessEqual(field[3], height, "the keyboard field is on the first screen")
+    test.assertLessEqual(pad[2], esc[0], "the keys are right of the touchpad")
+    test.assertLess(esc[1], pad[3], "the keys start beside the touchpad, not below it")
+    test.assertGreater(pad[3] - pad[1], 0.5 * height, "the touchpad takes most of the height")
+
+
+class DesktopRemote(unittest.TestCase):
+    """The page in a desktop browser, driven by a mouse and by a pen, and the same page on a
+    phone turned sideways. Cases build on each other in name order, as above."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XDisplay()
+        try:
+            cls.program = Program(extra_env={"DISPLAY": cls.x.display})
+        except Exception:
+            cls.x.stop()
+            raise
+        cls.browser = Browser(phone=False)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.program.stop()
+        cls.x.stop()
+
+    def count(self, kind, button):
+        return sum(1 for e in self.x.events() if e[0] == kind and e[1] == button)
+
+    def stroke(self, pointer_type, start, delta, steps=8):
+        """Pressed at `start`, moved by `delta` in steps, let go."""
+        b = self.browser
+        b.pointer("down", *start, pointer_type=pointer_type)
+        for step in range(1, steps + 1):
+            b.pointer("move", start[0] + delta[0] * step / steps,
+                      start[1] + delta[1] * step / steps, pointer_type=pointer_type)
+        b.pointer("up", start[0] + delta[0], start[1] + delta[1], pointer_type=pointer_type)
+
+    def moved_by(self, before, delta):
+        return (before[0] + round(delta[0] * POINTER_GAIN),
+                before[1] + round(delta[1] * POINTER_GAIN))
+
+    def test_1_the_buttons_sit_beside_the_touchpad(self):
+        allow_page(self, self.program, self.browser)
+        assert_buttons_beside_touchpad(self, self.browser)
+
+    def test_2_a_mouse_moves_clicks_right_clicks_and_scrolls(self):
+        b = self.browser
+        cx, cy = b.centre_of(b.find("#touchpad"))
+        before = self.x.pointer()
+        self.stroke("mouse", (cx - 60, cy), (40, -25))
+        expected = self.moved_by(before, (40, -25))
+        b.wait_until(lambda: self.x.pointer() == expected, message="the pointer at %s" % (expected,))
+
+        clicks = self.count("release", 1)
+        b.pointer("down", cx, cy)
+        b.pointer("up", cx, cy)
+        b.wait_until(lambda: self.count("release", 1) == clicks + 1, message="a left click")
+
+        b.pointer("down", cx, cy, button="right")
+        b.pointer("up", cx, cy, button="right")
+        b.wait_until(lambda: self.count("release", 3) == 1, message="a right click")
+
+        # The wheel turned towards the user scrolls down (button 5), never up.
+        b.pointer("wheel", cx, cy, button=(0, 120))
+        b.wait_until(lambda: self.count("press", 5) >= 1, message="scrolling down")
+        self.assertEqual(self.count("press", 4), 0)
+        self.assertEqual(self.x.pointer(), expected, "clicks and the wheel moved nothing")
+
+    def test_3_a_pen_moves_and_taps(self):
+        b = self.browser
+        cx, cy = b.centre_of(b.find("#touchpad"))
+        before = self.x.pointer()
+        self.stroke("pen", (cx + 40, cy + 20), (-30, -20))
+        expected = self.moved_by(before, (-30, -20))
+        b.wait_until(lambda: self.x.pointer() == expected, message="the pointer at %s" % (expected,))
+        clicks = self.count("release", 1)
+        b.pointer("down", cx, cy, pointer_type="pen")
+        b.pointer("up", cx, cy, pointer_type="pen")
+        b.wait_until(lambda: self.count("release", 1) == clicks + 1, message="a pen tap's click")
+
+    def test_4_a_phone_turned_sideways_keeps_the_buttons_beside_the_touchpad(self):
+        width, height = PHONE_SIZE
+        self.browser.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": height, "height": width, "deviceScaleFactor": 3, "mobile": True,
+            "screenOrientation": {"type": "landscapePrimary", "angle": 90}})
+        try:
+            self.browser.wait_until(lambda: self.browser.driver.execute_script(
+                "return innerWidth > innerHeight"), message="the page turned sideways")
+            assert_buttons_beside_touchpad(self, self.browser)
+        finally:
+            self.browser.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 class SharePageLink(unittest.TestCase):

@@ -213,6 +213,7 @@ private Q_SLOTS:
         QCOMPARE(m_page->fx.input->events(), QStringList());
 
         m_allowed = true;
+        remotePagesSendersChanged(&m_sessions);
         QTRY_COMPARE(m_received,
                      (QStringList{RemotePageSession::kNotAllowed, RemotePageSession::kAllowed}));
         m_client->sendTextMessage(QStringLiteral("M,10,0"));

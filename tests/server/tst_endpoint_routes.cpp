@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -30,6 +31,15 @@ auto remoteControlOn(const RemoteFixture& remote) {
     return [parts = remote.parts](SenderFilter isKnownSender) {
         return std::make_shared<RemoteControl>(std::move(isKnownSender), parts);
     };
+}
+
+// A client's WebSocket text frame; masked, as a client's must be, with a zero key.
+QByteArray pageFrame(QByteArrayView text) {
+    return QByteArray("\x81") + char(0x80 | text.size()) + QByteArray(4, '\0') + text.toByteArray();
+}
+
+QByteArray serverFrame(QByteArrayView text) {
+    return QByteArray("\x81") + char(text.size()) + text.toByteArray();
 }
 
 }  // namespace
@@ -665,6 +675,45 @@ private Q_SLOTS:
         reply = server->request("POST", "/mouse", R"({"action":"esc"})", {}, "127.0.0.2");
         QCOMPARE(reply.status, 403);
         QVERIFY(remote.input->events().isEmpty());
+    }
+
+    // A remote page already open hears at once when its phone is allowed or forgotten, and a
+    // forgotten phone's held button goes up: the page's word goes out while the list changes,
+    // before the event loop turns again, not at the next look.
+    void openRemotePageFollowsTheDeviceList() {
+        RemoteFixture remote;
+        server = std::make_unique<EndpointServer>(
+            [&](TestServices& fakes) { fakes.services.makeRemote = remoteControlOn(remote); });
+        QVERIFY(server->start());
+        QTcpSocket page;
+        page.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(page.waitForConnected(10000));
+        page.write(QStringLiteral("GET /remote HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n"
+                                  "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                  "Sec-WebSocket-Version: 13\r\n\r\n")
+                       .arg(server->port())
+                       .toLatin1());
+        QByteArray heard;
+        QTRY_VERIFY((heard += page.readAll()).endsWith(serverFrame("NOT_ALLOWED")));
+
+        // Blocking reads from here on: only this socket is waited for, nothing else runs.
+        const auto nextWord = [&page] {
+            return page.waitForReadyRead(10000) ? page.readAll() : QByteArray();
+        };
+        server->state().devices().addIfUnknown({"Web Browser", "127.0.0.1", "web"});
+        QCOMPARE(nextWord(), serverFrame("ALLOWED"));
+
+        page.write(pageFrame("LDOWN"));
+        QTRY_COMPARE(remote.input->events().size(), 1);
+        RemoteFixture reference;
+        reference.makeController()->leftUp();
+        const QStringList leftUp = reference.input->takeEvents();
+        remote.input->takeEvents();
+
+        server->state().devices().removeAt(0);
+        QCOMPARE(remote.input->takeEvents(), leftUp);
+        QCOMPARE(nextWord(), serverFrame("NOT_ALLOWED"));
     }
 
     // The route table outlives a closed home screen: from then on nobody is known.
