@@ -44,9 +44,9 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString localIp READ localIp NOTIFY localIpChanged)
     Q_PROPERTY(int port READ port NOTIFY portChanged)
     Q_PROPERTY(QString myDeviceName READ myDeviceName NOTIFY myDeviceNameChanged)
-    Q_PROPERTY(DeviceRegistry* connectedDevices READ connectedDevices CONSTANT)
+    Q_PROPERTY(beamlet::DeviceRegistry* connectedDevices READ connectedDevices CONSTANT)
     // Devices that asked to join the connected devices and wait for the user's Allow or Deny.
-    Q_PROPERTY(PairingRequests* pairingRequests READ pairingRequests CONSTANT)
+    Q_PROPERTY(beamlet::PairingRequests* pairingRequests READ pairingRequests CONSTANT)
     // The window reads the requests through their own type, not as a plain object.
     Q_MOC_INCLUDE("core/pairing_requests.h")
     Q_PROPERTY(HistoryList* history READ history CONSTANT)
@@ -68,7 +68,7 @@ class HomeScreenState : public QObject {
     // "{localIp}:{port}".
     Q_PROPERTY(QString hostAndPort READ hostAndPort NOTIFY addressChanged)
     // Copies of the program heard on the local network; empty while discovery is off.
-    Q_PROPERTY(NearbyDevices* nearbyDevices READ nearbyDevices CONSTANT)
+    Q_PROPERTY(beamlet::NearbyDevices* nearbyDevices READ nearbyDevices CONSTANT)
     Q_MOC_INCLUDE("discovery/nearby_devices.h")
     // The nearby devices not connected yet: those the home screen offers to connect to.
     Q_PROPERTY(int nearbyOffered READ nearbyOffered NOTIFY nearbyOfferedChanged)

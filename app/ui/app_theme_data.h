@@ -17,7 +17,7 @@ struct AppThemeData {
     QML_VALUE_TYPE(appThemeData)
     Q_PROPERTY(QString name MEMBER name CONSTANT)
     Q_PROPERTY(QString description MEMBER description CONSTANT)
-    Q_PROPERTY(beamlet::ui::AppThemePreset preset MEMBER preset CONSTANT)
+    Q_PROPERTY(beamlet::ui::app_theme_preset::AppThemePreset preset MEMBER preset CONSTANT)
     Q_PROPERTY(QColor background MEMBER background CONSTANT)
     Q_PROPERTY(QColor backgroundAlt MEMBER backgroundAlt CONSTANT)
     Q_PROPERTY(QColor surface MEMBER surface CONSTANT)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device_registry.h"
+#include "core/pairing_requests.h"
 #include "discovery/nearby_devices.h"
 #include "history/history_list.h"
 #include "history/history_model.h"
@@ -43,6 +44,13 @@ struct DeviceRegistryForeign {
     QML_FOREIGN(beamlet::DeviceRegistry)
     QML_NAMED_ELEMENT(DeviceRegistry)
     QML_UNCREATABLE("The home screen's state owns the device list.")
+};
+
+struct PairingRequestsForeign {
+    Q_GADGET
+    QML_FOREIGN(beamlet::PairingRequests)
+    QML_NAMED_ELEMENT(PairingRequests)
+    QML_UNCREATABLE("The home screen's state owns the pairing requests.")
 };
 
 struct HistoryListForeign {

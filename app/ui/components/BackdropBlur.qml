@@ -34,7 +34,8 @@ Item {
         sourceRect: Qt.rect(region.rect.x - root.reach, region.rect.y - root.reach,
                             region.rect.width + 2 * root.reach,
                             region.rect.height + 2 * root.reach)
-        textureSize: Qt.size(root.halfWidth, root.halfHeight)
+        textureSize.width: root.halfWidth
+        textureSize.height: root.halfHeight
     }
     // Every pass runs the same precompiled shader, so nothing is compiled while the program runs.
     // Both blur passes keep their result in a half-resolution layer: a frame that changes

@@ -21,7 +21,8 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 3
         source: badge.source
-        sourceSize: Qt.size(64, 64)
+        sourceSize.width: 64
+        sourceSize.height: 64
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true

@@ -13,7 +13,7 @@ AppDialog {
     id: dialog
 
     property var requests: null
-    property QtObject current: null
+    property var current: null
     // Long enough that a key still held, or a second click meant for what was there before,
     // lands while the answers are off.
     property int armDelay: 300
