@@ -6,6 +6,7 @@
 #   wine_session_start NAME   makes it all; then:
 #     $wine_tmp / $wine_inner   the session's folder, as seen here and inside the chroot
 #     $wine_prefix              the prefix's folder, as seen here (drive_c is below it)
+#     $wine_display             the X display (":N"), reachable from outside the chroot too
 #     wine_env                  the variables every Wine command of the session needs
 #   wine_run COMMAND...         runs a command in the chroot with wine_env
 #   wine_start LOG COMMAND...   the same in the background, its output in LOG; $REPLY is its id
@@ -13,7 +14,7 @@
 #   wine_fail MESSAGE           reports, shows every *.log of the session, and exits 1
 
 wine_session_name="wine"
-wine_tmp="" wine_inner="" wine_prefix="" wine_xvfb_pid="" wine_server_pid=""
+wine_tmp="" wine_inner="" wine_prefix="" wine_display="" wine_xvfb_pid="" wine_server_pid=""
 wine_pids=()
 wine_env=()
 
@@ -84,6 +85,7 @@ wine_session_start() {  # wine_session_start NAME
   wine_xvfb_pid=$!
   read -r display <"$wine_tmp/display" || true
   [ -n "$display" ] || wine_fail "Xvfb did not start"
+  wine_display=":$display"
 
   # Wine drops QT_* variables: WINEQT_* reach the program as QT_*.
   wine_env=(HOME="$wine_inner/home" WINEPREFIX="$wine_inner/prefix" DISPLAY=":$display"
