@@ -18,15 +18,17 @@ Item {
 
     Row {
         spacing: row.spacing
+        // By count, so that when a new picture shifts the tiles along they are updated in place
+        // rather than made anew.
         Repeater {
-            model: row.tiles
+            model: row.tiles.length
             HistoryMediaTile {
-                required property var modelData
-                entry: modelData
+                required property int index
+                entry: row.tiles[index]
                 colors: row.colors
                 width: row.tileSize
                 height: row.tileSize
-                onClicked: row.openRequested(modelData.entryId)
+                onClicked: row.openRequested(entry.entryId)
                 onPrintRequested: entryId => row.printRequested(entryId)
             }
         }

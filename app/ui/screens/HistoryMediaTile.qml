@@ -27,7 +27,8 @@ ActionButton {
             id: picture
             anchors.fill: parent
             visible: false  // drawn rounded by the effect below
-            source: tile.entry.source
+            // Only once the tile has its size: a picture asked for at size zero is decoded whole.
+            source: tile.width > 0 ? tile.entry.source : ""
             asynchronous: true
             cache: false
             fillMode: Image.PreserveAspectCrop
