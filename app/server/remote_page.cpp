@@ -1,6 +1,7 @@
 #include "server/remote_page.h"
 
 #include "http/web_socket.h"
+#include "server/page_style.h"
 
 #include <QFile>
 
@@ -19,7 +20,7 @@ const QByteArray& remotePageHtml() {
         QFile file(QStringLiteral(":/beamlet/server/remote_page.html"));
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("remote page resource missing");
-        return file.readAll();
+        return file.readAll().replace("{{STYLE_URL}}", pageStyleUrl().toLatin1());
     }();
     return page;
 }

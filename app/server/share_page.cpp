@@ -2,6 +2,7 @@
 
 #include "core/local_device.h"
 #include "core/uri_component.h"
+#include "server/page_style.h"
 #include "server/received_files.h"
 
 #include <QDirIterator>
@@ -65,7 +66,8 @@ QString renderSharePage(const QString& deviceName, const QStringList& fileNames)
     // One pass over the template, so text inserted for one slot is never read as another slot.
     const QHash<QString, QString> values{
         {QStringLiteral("DEVICE_NAME"), deviceName.toHtmlEscaped()},
-        {QStringLiteral("FILE_LIST"), renderFileList(fileNames)}};
+        {QStringLiteral("FILE_LIST"), renderFileList(fileNames)},
+        {QStringLiteral("STYLE_URL"), pageStyleUrl()}};
     static const QRegularExpression slot(QStringLiteral("\\{\\{([A-Z_]+)\\}\\}"));
     const QString& page = pageTemplate();
     QString out;

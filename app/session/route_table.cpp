@@ -12,6 +12,7 @@
 #include "server/connect_handler.h"
 #include "server/download_handler.h"
 #include "server/message_handler.h"
+#include "server/page_style.h"
 #include "server/received_files.h"
 #include "server/remote_page.h"
 #include "server/share_page.h"
@@ -63,6 +64,7 @@ http::Router buildRouteTable(QPointer<HomeScreenState> state) {
     router.add("POST", "/message", withContext(handleMessage, message));
     router.add("POST", "/connect", withContext(handleConnect, connect));
     router.addGet("/remote", remotePageHandler(state->remote().remotePageSocketHandler()));
+    router.addGet("/pages.css", pageStyleHandler());
     return router;
 }
 

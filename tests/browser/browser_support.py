@@ -430,13 +430,17 @@ class XDisplay:
         self._lock = threading.Lock()
         self._lines = []
         threading.Thread(target=self._read, daemon=True).start()
-        # Ready once the window is mapped and the pointer rests on it.
-        self.move_pointer(self.SIZE[0] // 2, self.SIZE[1] // 2)
-        deadline = time.monotonic() + 15
-        while not any(line.startswith("MapNotify") or "Expose" in line for line in self.lines()):
-            if time.monotonic() > deadline:
-                break
+        # Ready once xev's window is on the screen and the pointer rests on it. xev reports no
+        # map or expose events with only these event masks, so the X server itself is asked.
+        deadline = time.monotonic() + 60
+        while subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^Event Tester$"], env=self.env,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            if self.xev.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError("xev's window did not appear on " + self.display)
             time.sleep(0.05)
+        self.move_pointer(self.SIZE[0] // 2, self.SIZE[1] // 2)
 
     def _read(self):
         for line in self.xev.stdout:

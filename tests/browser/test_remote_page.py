@@ -329,6 +329,16 @@ class SharePageLink(unittest.TestCase):
                                message="the remote page")
             browser.wait_until(lambda: browser.find("#allowButton").is_displayed(),
                                message="the allow button")
+            # The stylesheet both pages share came with the first; the second took it from the
+            # browser's cache.
+            background, loads = browser.driver.execute_script("""
+                return [getComputedStyle(document.body).backgroundColor,
+                        performance.getEntriesByType('resource')
+                          .filter((entry) => entry.name.includes('/pages.css'))
+                          .map((entry) => entry.transferSize)];""")
+            self.assertEqual(background, "rgb(18, 18, 26)")
+            self.assertTrue(loads, "the remote page links the stylesheet")
+            self.assertEqual([size for size in loads if size > 0], [], "fetched again")
         finally:
             browser.quit()
             program.stop()

@@ -6,6 +6,7 @@
 #include "core/pairing_requests.h"
 #include "history/history_entry.h"
 #include "history/history_list.h"
+#include "server/page_style.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -510,7 +511,10 @@ private Q_SLOTS:
         startServer();
         const HttpReply reply = server->request("GET", "/");
         QCOMPARE(reply.status, 200);
-        QVERIFY2(reply.text().contains(text), qPrintable(text));
+        // The colours come with the stylesheet the page links, as the browser gets them.
+        const QString served =
+            reply.text() + server->request("GET", pageStyleUrl().toLatin1()).text();
+        QVERIFY2(served.contains(text), qPrintable(text));
     }
 
     void sharePageLinkedNameDownloads() {

@@ -8,6 +8,7 @@
 #include "history/history_entry.h"
 #include "history/history_list.h"
 #include "remote/remote_control.h"
+#include "server/page_style.h"
 #include "session/route_table.h"
 #include "support/remote_fakes.h"
 
@@ -649,6 +650,26 @@ private Q_SLOTS:
         QCOMPARE(server->state().lastClipboardText().has_value(), remembered);
         QVERIFY(history().isEmpty());
         QVERIFY(server->fakes.notifier->shown.isEmpty());
+    }
+
+    // Both pages link one stylesheet at an address naming its content: served from there, to be
+    // kept by the browser, so the second page loads nothing more.
+    void pagesShareOneKeptStylesheet() {
+        startServer();
+        const QString url = pageStyleUrl();
+        for (const char* page : {"/", "/remote"}) {
+            const HttpReply reply = server->request("GET", page);
+            QCOMPARE(reply.status, 200);
+            QVERIFY2(reply.text().contains(
+                         QStringLiteral("<link rel=\"stylesheet\" href=\"%1\">").arg(url)),
+                     page);
+        }
+        const HttpReply css = server->request("GET", url.toLatin1());
+        QCOMPARE(css.status, 200);
+        QCOMPARE(css.header("content-type"), std::optional<QByteArray>("text/css; charset=utf-8"));
+        QVERIFY(css.header("cache-control").value_or(QByteArray()).contains("immutable"));
+        QCOMPARE(css.body, pageStyleCss());
+        QVERIFY(css.body.contains("--accent"));
     }
 
     // --- remote control -------------------------------------------------------------------
