@@ -480,8 +480,9 @@ def start_xvfb():
     if not shutil.which("Xvfb"):
         return None, None
     read, write = os.pipe()
+    # -noreset: a server that resets whenever its last client leaves refuses clients meanwhile.
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=[write],
+                             "-nolisten", "tcp", "-noreset"], pass_fds=[write],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     with os.fdopen(read) as f:

@@ -77,11 +77,12 @@ wine_session_start() {  # wine_session_start NAME
   wine_prefix="$wine_tmp/prefix"
   mkdir -p "$wine_tmp/home" "$wine_prefix"
 
-  # A display of our own: Xvfb picks a free number and writes it to the pipe.
+  # A display of our own: Xvfb picks a free number and writes it to the pipe; -noreset, so
+  # that one program leaving does not make the server refuse the next while it resets.
   local display
   mkfifo "$wine_tmp/display"
   "${windows_in_chroot_command[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 \
-    -nolisten tcp 3>"$wine_tmp/display" >/dev/null 2>&1 &
+    -nolisten tcp -noreset 3>"$wine_tmp/display" >/dev/null 2>&1 &
   wine_xvfb_pid=$!
   read -r display <"$wine_tmp/display" || true
   [ -n "$display" ] || wine_fail "Xvfb did not start"

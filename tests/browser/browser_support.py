@@ -410,8 +410,11 @@ class XDisplay:
     def __init__(self):
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(
+            # -noreset: without it the server resets whenever its last client leaves, and a
+            # client connecting meanwhile is refused (the readiness probes below connect and
+            # leave before xev may have connected).
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % self.SIZE,
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
