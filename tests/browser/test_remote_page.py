@@ -16,25 +16,38 @@ from browser_support import (PHONE_SIZE, SKIPPED_EXIT_CODE, Browser, Program, XD
 POINTER_GAIN = 3.2
 
 
-class PhoneRemote(unittest.TestCase):
-    """One program, display and phone for the whole sequence: allowing the phone is the first
-    case's business, and the later ones build on it (unittest runs them in name order)."""
+class RemoteOnDisplay(unittest.TestCase):
+    """One program on a display of its own and one browser, kept for a whole class of cases;
+    `PHONE` says which browser."""
+
+    PHONE = True
 
     @classmethod
     def setUpClass(cls):
         cls.x = XDisplay()
         try:
             cls.program = Program(extra_env={"DISPLAY": cls.x.display})
+            try:
+                cls.browser = Browser(phone=cls.PHONE)
+            except Exception:
+                cls.program.stop()
+                raise
         except Exception:
             cls.x.stop()
             raise
-        cls.browser = Browser(phone=True)
 
     @classmethod
     def tearDownClass(cls):
         cls.browser.quit()
         cls.program.stop()
         cls.x.stop()
+
+
+class PhoneRemote(RemoteOnDisplay):
+    """One program, display and phone for the whole sequence: allowing the phone is the first
+    case's business, and the later ones build on it (unittest runs them in name order)."""
+
+    PHONE = True
 
     # Helpers
 
@@ -228,25 +241,11 @@ def assert_buttons_beside_touchpad(test, browser):
     test.assertGreater(pad[3] - pad[1], 0.5 * height, "the touchpad takes most of the height")
 
 
-class DesktopRemote(unittest.TestCase):
+class DesktopRemote(RemoteOnDisplay):
     """The page in a desktop browser, driven by a mouse and by a pen, and the same page on a
     phone turned sideways. Cases build on each other in name order, as above."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.x = XDisplay()
-        try:
-            cls.program = Program(extra_env={"DISPLAY": cls.x.display})
-        except Exception:
-            cls.x.stop()
-            raise
-        cls.browser = Browser(phone=False)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.program.stop()
-        cls.x.stop()
+    PHONE = False
 
     def count(self, kind, button):
         return sum(1 for e in self.x.events() if e[0] == kind and e[1] == button)
